@@ -1,0 +1,32 @@
+## demo_leadgrab (outdir)
+## Reads the bundled first minute of MIT-BIH record 100 with leadgrab, prints
+## its size and first frames, and plots five seconds of each lead into
+## outdir/leadgrab-demo.png.
+function demo_leadgrab (outdir)
+  record = fullfile (fileparts (mfilename ("fullpath")), "mitdb-100-first-minute.dat");
+  info = dir (record);
+  frames = info.bytes / 3;               # two leads: one pair of three bytes per frame
+  x = leadgrab (record, 2, 0, frames - 1);
+  printf ("leadgrab read %s: %d frames by %d leads\n", record, rows (x), columns (x));
+  printf ("first frames (raw sample values):\n");
+  printf ("  %5d  %5d\n", x(1:10, :)');
+
+  fs = 360;                              # frames per second
+  t = (0:5*fs-1) / fs;
+  if (! exist (outdir, "dir"))
+    mkdir (outdir);
+  endif
+  warning ("off", "Octave:gnuplot-graphics");
+  graphics_toolkit ("gnuplot");
+  f = figure ("visible", "off");
+  names = {"lead 0 (MLII)", "lead 1 (V5)"};
+  for lead = 1:2
+    subplot (2, 1, lead);
+    plot (t, x(1:numel (t), lead));
+    ylabel ([names{lead} ", raw"]);
+  endfor
+  xlabel ("seconds");
+  png = fullfile (outdir, "leadgrab-demo.png");
+  print (f, "-dpng", png);
+  printf ("plot of the first 5 s of each lead: %s\n", png);
+endfunction

@@ -1,0 +1,152 @@
+/*
+ * leadgrab: reads a block of frames from a multi-lead signal file in the 212
+ * packing into a matrix of doubles, one row per frame and one column per lead.
+ *
+ *     X = leadgrab(filename, num_leads, initial_sample, end_sample)
+ */
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "leadgrab.h"
+#include "mex.h"
+
+/* Pairs fetched by one fread; the chunk lives on the stack. */
+#define PAIRS_PER_CHUNK 4096
+
+/* The 12-bit values are sign-extended without a branch: bit 11 flipped, then its weight taken off. */
+static int32_t first_sample(const unsigned char *pair)
+{
+    int32_t value = pair[0] | (pair[1] & 0x0F) << 8;
+    return (value ^ 0x800) - 0x800;
+}
+
+static int32_t second_sample(const unsigned char *pair)
+{
+    int32_t value = pair[2] | (pair[1] & 0xF0) << 4;
+    return (value ^ 0x800) - 0x800;
+}
+
+int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
+                   int32_t num_samples, double *out)
+{
+    /* Sample s of the file lies in pair s / 2, bytes 3 * (s / 2) to 3 * (s / 2) + 2. */
+    int64_t first = (int64_t)num_leads * initial_sample;
+    int64_t cells = num_leads > 0 && num_samples > 0 ? (int64_t)num_leads * num_samples : 0;
+    int result_if_outside = cells > 0 ? READ_212_OUTSIDE : READ_212_COMPLETE;
+
+    if (first < 0 || first / 2 > LONG_MAX / 3)
+        return result_if_outside;
+    if (fseek(stream, (long)(first / 2 * 3), SEEK_SET) != 0)
+        return result_if_outside;
+
+    /* An odd start reads the pair whose second sample opens the block; its first sample is skipped. */
+    int skip = (int)(first & 1);
+    int64_t pairs_left = (first + cells + 1) / 2 - first / 2;
+    /* When the last wanted sample is a pair's first, that pair's third byte is not needed. */
+    int last_byte_unneeded = cells > 0 && ((first + cells - 1) & 1) == 0;
+
+    int64_t cells_left = cells;
+    int32_t lead = 0;
+    double *cell = out; /* where lead `lead` of the current frame goes */
+    int64_t next_frame = 1 - (int64_t)(num_leads - 1) * num_samples;
+    unsigned char chunk[3 * PAIRS_PER_CHUNK];
+
+    while (pairs_left > 0) {
+        size_t pairs = pairs_left < PAIRS_PER_CHUNK ? (size_t)pairs_left : PAIRS_PER_CHUNK;
+        size_t wanted = 3 * pairs;
+        size_t got = fread(chunk, 1, wanted, stream);
+        if (got < wanted) {
+            if (cells_left == 0)
+                return READ_212_COMPLETE;
+            if (pairs_left > (int64_t)pairs || got + last_byte_unneeded < wanted)
+                return READ_212_OUTSIDE;
+            chunk[got] = 0; /* the unneeded third byte of the last pair */
+        }
+        for (size_t k = 0; k < pairs && cells_left > 0; k++) {
+            const unsigned char *pair = chunk + 3 * k;
+            int32_t two[2] = {first_sample(pair), second_sample(pair)};
+            for (int h = skip; h < 2 && cells_left > 0; h++) {
+                *cell = two[h];
+                cells_left--;
+                if (++lead < num_leads) {
+                    cell += num_samples;
+                } else {
+                    lead = 0;
+                    cell += next_frame;
+                }
+            }
+            skip = 0;
+        }
+        pairs_left -= (int64_t)pairs;
+    }
+    return READ_212_COMPLETE;
+}
+
+/* Truncates toward zero into *result; 0 when `value` is NaN, infinite or beyond 32 bits. */
+static int to_int32(double value, int32_t *result)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return 0;
+    *result = (int32_t)value;
+    return 1;
+}
+
+/* The lead count is kept in 16 bits: 65538 gives 2, 40000 gives -25536. */
+static int16_t low_16_bits(int32_t value)
+{
+    int32_t low = (int32_t)((uint32_t)value & 0xFFFFu);
+    return (int16_t)(low < 0x8000 ? low : low - 0x10000);
+}
+
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    if (nrhs != 4) {
+        mexErrMsgTxt("Write four input arguments");
+        mexErrMsgTxt("Filename, number of leads, initial sample, end sample");
+        return;
+    }
+    if (nlhs > 1) {
+        mexErrMsgTxt("Write one output argument");
+        return;
+    }
+
+    size_t name_length = (size_t)mxGetN(prhs[0]) + 1;
+    char *name = (char *)mxCalloc(name_length, 1);
+    mxGetString(prhs[0], name, name_length);
+
+    double leads_value = mxGetScalar(prhs[1]);
+    double initial_value = mxGetScalar(prhs[2]);
+    double end_value = mxGetScalar(prhs[3]);
+    int32_t leads = 0, initial_sample = 0, end_sample = 0;
+    int in_range = to_int32(leads_value, &leads) && to_int32(initial_value, &initial_sample) &&
+                   to_int32(end_value, &end_sample);
+    int64_t span = (int64_t)end_sample - initial_sample + 1;
+    if (!in_range || span < INT32_MIN || span > INT32_MAX) {
+        mexErrMsgTxt("Error: Numeric arguments must be finite and within the 32-bit integer range.\n");
+        mxFree(name);
+        return;
+    }
+    int16_t num_leads = low_16_bits(leads);
+    int32_t num_samples = (int32_t)span;
+
+    plhs[0] = mxCreateDoubleMatrix(num_samples, num_leads, mxREAL);
+    if (plhs[0] == NULL) {
+        mexErrMsgTxt("Insufficient memory in leadgrab\n");
+        mxFree(name);
+        return;
+    }
+    double *out = mxGetPr(plhs[0]);
+
+    FILE *stream = fopen(name, "rb");
+    if (stream == NULL) {
+        mexErrMsgTxt("Error: Unable to open input file.\n");
+        mxFree(name);
+        return;
+    }
+    int status = read_212_block(stream, num_leads, initial_sample, num_samples, out);
+    fclose(stream); /* before the error call, which may not return */
+    if (status == READ_212_OUTSIDE)
+        mexErrMsgTxt("Error: Requested samples lie outside the input file.\n");
+    mxFree(name);
+}

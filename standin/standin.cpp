@@ -1,0 +1,230 @@
+#include "standin.h"
+
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+struct mxArray_tag {
+    bool is_text = false;
+    std::string text;
+    mwSize rows = 0;
+    mwSize cols = 0;
+    std::vector<double> data;
+};
+
+namespace {
+
+struct State {
+    standin::Options options;
+    std::vector<std::unique_ptr<mxArray>> arrays;
+    std::vector<std::string> calls;
+    std::set<void *> buffers;
+    size_t bad_frees = 0;
+    const mxArray *const *inputs = nullptr;
+    int input_count = 0;
+    std::jmp_buf *unwind_to = nullptr;
+};
+
+State &state()
+{
+    thread_local State s; // each thread is a host of its own
+    return s;
+}
+
+void record(const std::string &line)
+{
+    state().calls.push_back(line);
+}
+
+// The input slot of a handle, as the call log names it; -1 when it is no input.
+int slot_of(const mxArray *array)
+{
+    for (int i = 0; i < state().input_count; i++)
+        if (state().inputs[i] == array)
+            return i;
+    return -1;
+}
+
+mxArray *keep(std::unique_ptr<mxArray> array)
+{
+    state().arrays.push_back(std::move(array));
+    return state().arrays.back().get();
+}
+
+void free_buffers()
+{
+    for (void *block : state().buffers)
+        std::free(block);
+    state().buffers.clear();
+}
+
+} // namespace
+
+namespace standin {
+
+void reset(const Options &options)
+{
+    free_buffers();
+    State &s = state();
+    s.options = options;
+    s.arrays.clear();
+    s.calls.clear();
+    s.bad_frees = 0;
+    s.inputs = nullptr;
+    s.input_count = 0;
+    s.unwind_to = nullptr;
+}
+
+mxArray *text(const std::string &value)
+{
+    auto array = std::make_unique<mxArray>();
+    array->is_text = true;
+    array->text = value;
+    array->rows = 1;
+    array->cols = (mwSize)value.size();
+    return keep(std::move(array));
+}
+
+mxArray *number(double value)
+{
+    return matrix(1, 1, {value});
+}
+
+mxArray *matrix(mwSize rows, mwSize cols, std::vector<double> values)
+{
+    auto array = std::make_unique<mxArray>();
+    array->rows = rows;
+    array->cols = cols;
+    array->data = std::move(values);
+    array->data.resize((size_t)(rows * cols));
+    return keep(std::move(array));
+}
+
+mwSize rows(const mxArray *array) { return array->rows; }
+mwSize cols(const mxArray *array) { return array->cols; }
+std::vector<double> values(const mxArray *array) { return array->data; }
+
+bool call(Entry entry, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    State &s = state();
+    std::jmp_buf here;
+    s.inputs = prhs;
+    s.input_count = nrhs;
+    s.unwind_to = &here;
+    // Nothing with a destructor lives in this frame, so a longjmp back here is safe.
+    bool unwound = setjmp(here) != 0;
+    if (!unwound)
+        entry(nlhs, plhs, nrhs, prhs);
+    s.unwind_to = nullptr;
+    s.inputs = nullptr;
+    s.input_count = 0;
+    return unwound;
+}
+
+const std::vector<std::string> &calls() { return state().calls; }
+
+std::vector<std::string> errors()
+{
+    std::vector<std::string> messages;
+    const std::string prefix = "mexErrMsgTxt ";
+    for (const std::string &line : state().calls)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            messages.push_back(line.substr(prefix.size()));
+    return messages;
+}
+
+size_t live_buffers() { return state().buffers.size(); }
+size_t bad_frees() { return state().bad_frees; }
+
+} // namespace standin
+
+extern "C" {
+
+mwSize mxGetN(const mxArray *array)
+{
+    record("mxGetN " + std::to_string(slot_of(array)));
+    return array->cols;
+}
+
+void *mxCalloc(size_t count, size_t size)
+{
+    record("mxCalloc " + std::to_string(count) + " " + std::to_string(size));
+    void *block = std::calloc(count ? count : 1, size ? size : 1);
+    if (block == nullptr)
+        std::abort();
+    state().buffers.insert(block);
+    return block;
+}
+
+void mxFree(void *block)
+{
+    record("mxFree");
+    if (state().buffers.erase(block) == 0) {
+        state().bad_frees++;
+        return;
+    }
+    std::free(block);
+}
+
+int mxGetString(const mxArray *array, char *buffer, mwSize length)
+{
+    record("mxGetString " + std::to_string(slot_of(array)) + " " + std::to_string(length));
+    if (!array->is_text || length <= 0)
+        return 1;
+    size_t room = (size_t)length - 1;
+    size_t n = array->text.size() < room ? array->text.size() : room;
+    array->text.copy(buffer, n);
+    buffer[n] = '\0';
+    return n == array->text.size() ? 0 : 1;
+}
+
+double mxGetScalar(const mxArray *array)
+{
+    record("mxGetScalar " + std::to_string(slot_of(array)));
+    if (array->is_text)
+        return array->text.empty() ? 0.0 : (unsigned char)array->text[0];
+    return array->data.empty() ? 0.0 : array->data[0];
+}
+
+mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize cols, mxComplexity flag)
+{
+    record("mxCreateDoubleMatrix " + std::to_string(rows) + " " + std::to_string(cols) + " " +
+           std::to_string((int)flag));
+    if (state().options.fail_create || rows < 0 || cols < 0)
+        return nullptr;
+    return standin::matrix(rows, cols);
+}
+
+double *mxGetPr(const mxArray *array)
+{
+    record("mxGetPr");
+    return const_cast<double *>(array->data.data());
+}
+
+int mexPrintf(const char *format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    record(std::string("mexPrintf ") + line);
+    return n;
+}
+
+void mexErrMsgTxt(const char *message)
+{
+    record(std::string("mexErrMsgTxt ") + message);
+    State &s = state();
+    if (!s.options.error_unwinds)
+        return;
+    if (s.unwind_to == nullptr)
+        std::abort(); // an error call outside standin::call
+    free_buffers();
+    std::longjmp(*s.unwind_to, 1);
+}
+
+} // extern "C"

@@ -1,0 +1,66 @@
+## Tests of leadgrab.mex in a real Octave session: the shared case table,
+## the argument-count errors and a real record.
+
+%!shared cases, fixtures, messages
+%! [cases, fixtures] = leadgrab_cases (getenv ("LEADGRAB_CASES"));
+%! messages = struct ("outside", "leadgrab: Error: Requested samples lie outside the input file.",
+%!                    "open", "leadgrab: Error: Unable to open input file.",
+%!                    "range", "leadgrab: Error: Numeric arguments must be finite and within the 32-bit integer range.");
+
+%!test
+%! failed = {};
+%! for c = cases
+%!   try
+%!     x = leadgrab (c.file, c.leads, c.initial, c.end);
+%!     got = sprintf ("%dx%d %s", rows (x), columns (x), class (x));
+%!     ok = isempty (c.error) && strcmp (got, sprintf ("%dx%d double", c.rows, c.cols)) ...
+%!          && isequal (x(:)', reshape (c.values, 1, []));
+%!     got = [got " " mat2str(x(:)')];
+%!   catch err
+%!     got = err.message;
+%!     ok = ! isempty (c.error) && strcmp (got, messages.(c.error));
+%!   end_try_catch
+%!   if (! ok)
+%!     failed{end+1} = sprintf ("%s gave %s", c.name, got);
+%!   endif
+%! endfor
+%! if (! isempty (failed))
+%!   error ("%s\n", failed{:});
+%! endif
+
+%!test
+%! ## With no output asked for, the matrix still becomes ans.
+%! c = cases(strcmp ({cases.name}, "one_lead_odd_start"));
+%! leadgrab (c.file, c.leads, c.initial, c.end);
+%! assert (ans, [-40; 50; -60; 70]);
+
+%!test
+%! ## Nothing of a failed call stays open: the file can be read again at once.
+%! c = cases(strcmp ({cases.name}, "past_the_end"));
+%! for k = 1:200
+%!   try
+%!     leadgrab (c.file, c.leads, c.initial, c.end);
+%!   catch
+%!   end_try_catch
+%! endfor
+%! assert (leadgrab (c.file, 1, 0, 0), 10);
+
+%!error <leadgrab: Write four input arguments> leadgrab ()
+%!error <leadgrab: Write four input arguments> leadgrab ("a.dat", 1, 0)
+%!error <leadgrab: Write four input arguments> leadgrab ("a.dat", 1, 0, 1, 2)
+%!error <leadgrab: Write four input arguments> [a, b] = leadgrab ("a.dat", 1, 0)
+%!error <leadgrab: Write one output argument> [a, b] = leadgrab ("a.dat", 1, 0, 1)
+%!error <leadgrab: Error: Unable to open input file.> leadgrab (7, 1, 0, 1)
+
+%!test
+%! path = fullfile (getenv ("LEADGRAB_SHARED_DATA"), "mitdb-100.dat");
+%! if (! exist (path, "file"))
+%!   warning ("real-data check skipped: %s is not here", path);
+%!   return;
+%! endif
+%! x = leadgrab (path, 2, 0, 649999);
+%! assert (size (x), [650000, 2]);
+%! assert (x(1:10, :), [repmat([995, 1011], 8, 1); 1000, 1008; 997, 1008]);
+%! checksum = mod (sum (x), 65536);
+%! checksum(checksum >= 32768) -= 65536;
+%! assert (checksum, [-22131, 20052]);

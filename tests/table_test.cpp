@@ -1,0 +1,108 @@
+// Every case of the shared table, through read_212_block and through
+// mexFunction in the stand-in host, with an error call that unwinds and one
+// that returns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "case_table.h"
+#include "leadgrab.h"
+#include "standin.h"
+
+namespace {
+
+const cases::Table &table()
+{
+    static const cases::Table t = cases::load(LEADGRAB_CASES);
+    return t;
+}
+
+const std::string &fixture_dir()
+{
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/leadgrab-cases-XXXXXX";
+        const char *made = mkdtemp(pattern);
+        if (made == nullptr)
+            std::abort();
+        cases::write_fixtures(table(), made);
+        return std::string(made);
+    }();
+    return dir;
+}
+
+struct Mode {
+    const char *name;
+    bool error_unwinds;
+};
+
+class TableThroughGateway : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(TableThroughGateway, GivesTheExpectedMatrixOrError)
+{
+    for (const cases::Case &c : table().cases) {
+        SCOPED_TRACE(c.name);
+        standin::Options options;
+        options.error_unwinds = GetParam().error_unwinds;
+        standin::reset(options);
+        const mxArray *in[4] = {standin::text(cases::path_of(c, fixture_dir())), standin::number(c.leads),
+                                standin::number(c.initial), standin::number(c.end)};
+        mxArray *out[1] = {nullptr};
+        bool unwound = standin::call(mexFunction, 1, out, 4, in);
+
+        EXPECT_EQ(standin::live_buffers(), 0u);
+        EXPECT_EQ(standin::bad_frees(), 0u);
+        if (c.error.empty()) {
+            EXPECT_FALSE(unwound);
+            EXPECT_TRUE(standin::errors().empty());
+            ASSERT_NE(out[0], nullptr);
+            EXPECT_EQ(standin::rows(out[0]), c.rows);
+            EXPECT_EQ(standin::cols(out[0]), c.cols);
+            EXPECT_EQ(standin::values(out[0]), c.values);
+        } else {
+            EXPECT_EQ(unwound, GetParam().error_unwinds);
+            EXPECT_EQ(standin::errors(), std::vector<std::string>{cases::message(c.error)});
+            EXPECT_EQ(standin::calls().back(), GetParam().error_unwinds ? "mexErrMsgTxt " + cases::message(c.error)
+                                                                         : std::string("mxFree"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrorCall, TableThroughGateway,
+                         ::testing::Values(Mode{"unwinds", true}, Mode{"returns", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Inputs that the gateway would pass on unchanged: whole, in range, and a file to open.
+bool reaches_reader_unchanged(const cases::Case &c)
+{
+    auto whole = [](double v, double low, double high) { return v == std::trunc(v) && v >= low && v <= high; };
+    return c.file != "-" && c.error != "range" && whole(c.leads, -32768, 32767) &&
+           whole(c.initial, -2147483648.0, 2147483647.0) && whole(c.end, -2147483648.0, 2147483647.0);
+}
+
+TEST(TableThroughReader, GivesTheExpectedCellsOrOutside)
+{
+    for (const cases::Case &c : table().cases) {
+        if (!reaches_reader_unchanged(c))
+            continue;
+        SCOPED_TRACE(c.name);
+        FILE *stream = std::fopen(cases::path_of(c, fixture_dir()).c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        int32_t initial = (int32_t)c.initial;
+        int32_t count = (int32_t)(c.end - c.initial + 1);
+        int16_t leads = (int16_t)c.leads;
+        std::vector<double> out(c.error.empty() ? c.values.size() : 64, -9999);
+        int status = read_212_block(stream, leads, initial, count, out.data());
+        std::fclose(stream);
+        if (c.error.empty()) {
+            EXPECT_EQ(status, READ_212_COMPLETE);
+            EXPECT_EQ(out, c.values);
+        } else {
+            EXPECT_EQ(status, READ_212_OUTSIDE);
+        }
+    }
+}
+
+} // namespace
