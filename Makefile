@@ -22,3 +22,13 @@ test: configure
 
 clean:
 	rm -rf $(OUT)
+
+# The platform plug-ins: out/linux-x86/leadgrab.mexglx,
+# out/solaris-sparc/leadgrab.mexsol, out/windows-x86/leadgrab.dll.
+.PHONY: linux-x86 solaris-sparc windows-x86 all
+
+linux-x86 solaris-sparc windows-x86: configure
+	@cmake --build $(OUT) --target $@ -j $(JOBS)
+
+all: configure
+	@cmake --build $(OUT) --target octave_mex linux-x86 solaris-sparc windows-x86 -j $(JOBS)

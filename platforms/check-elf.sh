@@ -1,0 +1,59 @@
+#!/bin/sh
+# check-elf.sh OBJECT CLASS DATA MACHINE "EXPORTS" "IMPORTS" BASE_VERSION
+#
+# Checks an ELF plug-in from the binary with readelf: its class, byte order
+# and machine; that it is a shared object whose defined global symbols are
+# exactly EXPORTS and whose undefined ones are exactly IMPORTS; that it names
+# no needed library and has no initialisation or finalisation of any kind nor
+# text relocations; and its version definitions: BASE_VERSION alone, as the
+# base, or none when BASE_VERSION is "-".
+set -u
+object=$1 class=$2 data=$3 machine=$4 exports=$5 imports=$6 base_version=$7
+failed=0
+
+fail() {
+    echo "FAILED: $object: $*"
+    failed=1
+}
+
+# The words given, sorted, on one line.
+sorted() {
+    printf '%s\n' $1 | sort | tr '\n' ' '
+}
+
+header=$(readelf -h -W "$object") || exit 1
+field() { printf '%s\n' "$header" | sed -n "s/^ *$1: *//p"; }
+[ "$(field Class)" = "$class" ] || fail "class $(field Class), not $class"
+[ "$(field Data)" = "$data" ] || fail "byte order $(field Data), not $data"
+[ "$(field Machine)" = "$machine" ] || fail "machine $(field Machine), not $machine"
+case "$(field Type)" in DYN*) ;; *) fail "type $(field Type), not a shared object" ;; esac
+
+# Num: Value Size Type Bind Vis Ndx Name, for the global and weak symbols.
+symbols=$(readelf --dyn-syms -W "$object" | awk '$5 == "GLOBAL" || $5 == "WEAK" { sub(/@.*/, "", $8); print $7, $8 }')
+defined=$(printf '%s\n' "$symbols" | awk '$1 != "UND" { print $2 }')
+undefined=$(printf '%s\n' "$symbols" | awk '$1 == "UND" { print $2 }')
+[ "$(sorted "$defined")" = "$(sorted "$exports")" ] || fail "exports $(sorted "$defined"), not $(sorted "$exports")"
+[ "$(sorted "$undefined")" = "$(sorted "$imports")" ] || fail "imports $(sorted "$undefined"), not $(sorted "$imports")"
+
+dynamic=$(readelf -d -W "$object")
+for tag in NEEDED INIT FINI INIT_ARRAY FINI_ARRAY PREINIT_ARRAY TEXTREL; do
+    printf '%s\n' "$dynamic" | grep -q "($tag)" && fail "has $tag"
+done
+sections=$(readelf -S -W "$object")
+for name in .init .fini .init_array .fini_array .preinit_array .ctors .dtors; do
+    printf '%s\n' "$sections" | grep -q " $name " && fail "has section $name"
+done
+
+versions=$(readelf -V -W "$object")
+definitions=$(printf '%s\n' "$versions" | grep -c 'Rev: .*Index: ')
+if [ "$base_version" = "-" ]; then
+    [ "$definitions" -eq 0 ] || fail "has $definitions version definitions, none expected"
+else
+    [ "$definitions" -eq 1 ] || fail "has $definitions version definitions, not one"
+    printf '%s\n' "$versions" | grep -q "Flags: BASE  *Index: 1  *Cnt: 1  *Name: $base_version\$" ||
+        fail "no base version definition named $base_version"
+    printf '%s\n' "$dynamic" | grep -q '(VERDEFNUM) *1$' || fail "VERDEFNUM is not 1"
+fi
+
+[ $failed -eq 0 ] && echo "$object: structure as expected"
+exit $failed

@@ -1,0 +1,25 @@
+// The checks that every platform's harness runs against the entry of the
+// plug-in it loaded, and the tally that its exit status reports.
+#ifndef LEADGRAB_HOST_CHECKS_H
+#define LEADGRAB_HOST_CHECKS_H
+
+#include <string>
+
+#include "standin.h"
+
+namespace harness {
+
+// Counts a check; a failed one is printed with `what` (and the case in hand).
+void check(bool ok, const std::string &what);
+
+// Runs the shared case table (fixtures written into `work_dir`) under every
+// rounding mode, with an error call that unwinds and one that returns; the
+// argument counts; the null matrix; and a file past 2 GiB.
+void check_gateway(standin::Entry entry, const std::string &cases_path, const std::string &work_dir);
+
+// Prints the tally; the process's exit status.
+int finish();
+
+} // namespace harness
+
+#endif
