@@ -9,17 +9,8 @@
 # base, or none when BASE_VERSION is "-".
 set -u
 object=$1 class=$2 data=$3 machine=$4 exports=$5 imports=$6 base_version=$7
-failed=0
-
-fail() {
-    echo "FAILED: $object: $*"
-    failed=1
-}
-
-# The words given, sorted, on one line.
-sorted() {
-    printf '%s\n' $1 | sort | tr '\n' ' '
-}
+subject=$object
+. "$(dirname "$0")/check-common.sh"
 
 header=$(readelf -h -W "$object") || exit 1
 field() { printf '%s\n' "$header" | sed -n "s/^ *$1: *//p"; }
@@ -32,8 +23,8 @@ case "$(field Type)" in DYN*) ;; *) fail "type $(field Type), not a shared objec
 symbols=$(readelf --dyn-syms -W "$object" | awk '$5 == "GLOBAL" || $5 == "WEAK" { sub(/@.*/, "", $8); print $7, $8 }')
 defined=$(printf '%s\n' "$symbols" | awk '$1 != "UND" { print $2 }')
 undefined=$(printf '%s\n' "$symbols" | awk '$1 == "UND" { print $2 }')
-[ "$(sorted "$defined")" = "$(sorted "$exports")" ] || fail "exports $(sorted "$defined"), not $(sorted "$exports")"
-[ "$(sorted "$undefined")" = "$(sorted "$imports")" ] || fail "imports $(sorted "$undefined"), not $(sorted "$imports")"
+same_words exports "$defined" "$exports"
+same_words imports "$undefined" "$imports"
 
 dynamic=$(readelf -d -W "$object")
 for tag in NEEDED INIT FINI INIT_ARRAY FINI_ARRAY PREINIT_ARRAY TEXTREL; do
@@ -55,5 +46,4 @@ else
     printf '%s\n' "$dynamic" | grep -q '(VERDEFNUM) *1$' || fail "VERDEFNUM is not 1"
 fi
 
-[ $failed -eq 0 ] && echo "$object: structure as expected"
-exit $failed
+finish

@@ -8,16 +8,8 @@
 # resource, block 7 in language 1033.
 set -u
 dll=$1 module=$2 export_name=$3 host_imports=$4 runtime_imports=$5
-failed=0
-
-fail() {
-    echo "FAILED: $dll: $*"
-    failed=1
-}
-
-sorted() {
-    printf '%s\n' $1 | sort | tr '\n' ' '
-}
+subject=$dll
+. "$(dirname "$0")/check-common.sh"
 
 headers=$(i686-w64-mingw32-objdump -p "$dll") || exit 1
 printf '%s\n' "$headers" | grep -q 'file format pei-i386' || fail "not a 32-bit x86 PE image"
@@ -43,10 +35,8 @@ imports=$(printf '%s\n' "$headers" | awk '
 dlls=$(printf '%s\n' "$imports" | awk '{ print $1 }' | sort -u | tr '\n' ' ')
 [ "$dlls" = "matlab.exe msvcrt.dll " ] || fail "imports from $dlls, not matlab.exe and msvcrt.dll alone"
 from() { printf '%s\n' "$imports" | awk -v dll="$1" '$1 == dll { print $2 }'; }
-[ "$(sorted "$(from matlab.exe)")" = "$(sorted "$host_imports")" ] ||
-    fail "imports from matlab.exe $(sorted "$(from matlab.exe)"), not $(sorted "$host_imports")"
-[ "$(sorted "$(from msvcrt.dll)")" = "$(sorted "$runtime_imports")" ] ||
-    fail "imports from msvcrt.dll $(sorted "$(from msvcrt.dll)"), not $(sorted "$runtime_imports")"
+same_words "imports from matlab.exe" "$(from matlab.exe)" "$host_imports"
+same_words "imports from msvcrt.dll" "$(from msvcrt.dll)" "$runtime_imports"
 
 # The resources: one entry, a string table, block 7, language 1033.
 resources=$(llvm-readobj --coff-resources "$dll") || exit 1
@@ -54,5 +44,4 @@ printf '%s\n' "$resources" | grep -q 'Total Number of Resources: 1$' || fail "no
 printf '%s\n' "$resources" | tr -d '\n' | grep -q 'Type: STRINGTABLE (ID 6) \[.*Name: (ID 7) \[.*Language: (ID 1033) \[' ||
     fail "no string block 7 in language 1033"
 
-[ $failed -eq 0 ] && echo "$dll: structure as expected"
-exit $failed
+finish
