@@ -5,8 +5,6 @@
 #include <exception>
 #include <vector>
 
-#include "case_table.h"
-
 namespace harness {
 
 namespace {
@@ -35,27 +33,6 @@ std::vector<const mxArray *> inputs(const std::string &name, double leads, doubl
     return {standin::text(name), standin::number(leads), standin::number(initial), standin::number(end)};
 }
 
-// One case with the error call unwinding or returning; the result as the table says.
-void check_case(standin::Entry entry, const cases::Case &c, const std::string &path, bool unwinds)
-{
-    standin::Options options;
-    options.error_unwinds = unwinds;
-    standin::reset(options);
-    Result r = call(entry, 1, 4, inputs(path, c.leads, c.initial, c.end));
-    check(standin::live_buffers() == 0 && standin::bad_frees() == 0, "every name buffer freed, once");
-    if (c.error.empty()) {
-        check(!r.unwound && standin::errors().empty(), "no error call");
-        check(r.out != nullptr, "a matrix stored");
-        if (r.out == nullptr)
-            return;
-        check(standin::rows(r.out) == c.rows && standin::cols(r.out) == c.cols, "its size");
-        check(standin::values(r.out) == c.values, "every value");
-    } else {
-        check(r.unwound == unwinds, "the error call's way out");
-        check(standin::errors() == Calls{cases::message(c.error)}, "the one error message");
-    }
-}
-
 const int rounding_modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
 
 void check_table(standin::Entry entry, const cases::Table &table, const std::string &dir)
@@ -65,7 +42,7 @@ void check_table(standin::Entry entry, const cases::Table &table, const std::str
             for (const cases::Case &c : table.cases) {
                 context = c.name + " (rounding mode " + std::to_string(mode) + (unwinds ? ", unwinding)" : ", returning)");
                 std::fesetround(mode);
-                check_case(entry, c, cases::path_of(c, dir), unwinds);
+                check_case(entry, c, dir, unwinds);
                 int after = std::fegetround();
                 std::fesetround(FE_TONEAREST);
                 check(after == mode, "the rounding mode left as found");
@@ -169,6 +146,26 @@ void check(bool ok, const std::string &what)
     }
     failed++;
     std::printf("FAILED: %s%s%s\n", what.c_str(), context.empty() ? "" : ": ", context.c_str());
+}
+
+void check_case(standin::Entry entry, const cases::Case &c, const std::string &work_dir, bool error_unwinds)
+{
+    standin::Options options;
+    options.error_unwinds = error_unwinds;
+    standin::reset(options);
+    Result r = call(entry, 1, 4, inputs(cases::path_of(c, work_dir), c.leads, c.initial, c.end));
+    check(standin::live_buffers() == 0 && standin::bad_frees() == 0, "every name buffer freed, once");
+    if (c.error.empty()) {
+        check(!r.unwound && standin::errors().empty(), "no error call");
+        check(r.out != nullptr, "a matrix stored");
+        if (r.out == nullptr)
+            return;
+        check(standin::rows(r.out) == c.rows && standin::cols(r.out) == c.cols, "its size");
+        check(standin::values(r.out) == c.values, "every value");
+    } else {
+        check(r.unwound == error_unwinds, "the error call's way out");
+        check(standin::errors() == Calls{cases::message(c.error)}, "the one error message");
+    }
 }
 
 void check_gateway(standin::Entry entry, const std::string &cases_path, const std::string &work_dir)

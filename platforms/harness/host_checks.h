@@ -5,12 +5,17 @@
 
 #include <string>
 
+#include "case_table.h"
 #include "standin.h"
 
 namespace harness {
 
 // Counts a check; a failed one is printed with `what` (and the case in hand).
 void check(bool ok, const std::string &what);
+
+// Calls the entry for one case of the table (its fixture in `work_dir`) and
+// compares the outcome with the table's.
+void check_case(standin::Entry entry, const cases::Case &c, const std::string &work_dir, bool error_unwinds);
 
 // Runs the shared case table (fixtures written into `work_dir`) under every
 // rounding mode, with an error call that unwinds and one that returns; the

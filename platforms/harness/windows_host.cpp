@@ -3,8 +3,8 @@
 // Plays the host of the Windows plug-in: an executable named matlab.exe that
 // exports the host calls, loads the DLL with LoadLibrary, finds the entry as
 // _mexFunction, checks the interface tag in its string table, runs the
-// gateway checks, then a second thread (attach and detach), the DLL's entry
-// for every notification, and FreeLibrary.
+// gateway checks and the table again on a second thread (attach and
+// detach), calls the DLL's entry for every notification, and FreeLibrary.
 #include <windows.h>
 
 #include <cstdio>
@@ -49,32 +49,28 @@ void check_string_table(HMODULE plugin)
     }
 }
 
-struct ThreadCall {
+struct ThreadRun {
     standin::Entry entry;
-    std::string file;
-    bool read_two_samples;
+    const char *cases_path, *work_dir;
 };
 
-// A call on a thread of its own: the DLL sees the attach and the detach.
-DWORD WINAPI call_on_thread(LPVOID argument)
+// The table on a thread of its own: the DLL sees the attach and the detach,
+// and the stand-in host keeps a state for each thread.
+DWORD WINAPI run_table(LPVOID argument)
 {
-    ThreadCall *call = static_cast<ThreadCall *>(argument);
-    standin::reset({false, false});
-    const mxArray *in[4] = {standin::text(call->file), standin::number(1), standin::number(0), standin::number(1)};
-    mxArray *out[1] = {nullptr};
-    standin::call(call->entry, 1, out, 4, in);
-    call->read_two_samples = out[0] != nullptr && standin::values(out[0]).size() == 2 && standin::errors().empty();
+    const ThreadRun *run = static_cast<const ThreadRun *>(argument);
+    for (const cases::Case &c : cases::load(run->cases_path).cases)
+        harness::check_case(run->entry, c, run->work_dir, true);
     return 0;
 }
 
-void check_threads(standin::Entry entry, const std::string &work_dir)
+void check_second_thread(standin::Entry entry, const char *cases_path, const char *work_dir)
 {
-    ThreadCall call = {entry, work_dir + "/P1.dat", false};
-    HANDLE thread = CreateThread(nullptr, 0, call_on_thread, &call, 0, nullptr);
+    ThreadRun run = {entry, cases_path, work_dir};
+    HANDLE thread = CreateThread(nullptr, 0, run_table, &run, 0, nullptr);
     harness::check(thread != nullptr && WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0, "a second thread");
     if (thread != nullptr)
         CloseHandle(thread);
-    harness::check(call.read_two_samples, "a call on the second thread");
 }
 
 // The DLL's own entry, found from its header, for each notification in turn.
@@ -115,7 +111,7 @@ int main(int argc, char **argv)
     check_string_table(plugin);
     if (entry != nullptr) {
         harness::check_gateway(entry, argv[2], argv[3]);
-        check_threads(entry, argv[3]);
+        check_second_thread(entry, argv[2], argv[3]);
     }
     check_dll_entry(plugin);
     harness::check(FreeLibrary(plugin) != 0, "FreeLibrary");
