@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host_checks.h"
@@ -44,7 +45,7 @@ void check_string_table(HMODULE plugin)
 
         char loaded[64] = "untouched";
         int length = LoadStringA(plugin, (UINT)id, loaded, sizeof loaded);
-        harness::check(length == (int)text.size() && (length == 0 || text == loaded),
+        harness::check(length == (int)std::strlen(expected) && (length == 0 || std::strcmp(loaded, expected) == 0),
                        "LoadStringA " + std::to_string(id) + " gives \"" + expected + "\"");
     }
 }
