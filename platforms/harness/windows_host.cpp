@@ -35,8 +35,9 @@ void check_string_table(HMODULE plugin)
     const WCHAR *entry = static_cast<const WCHAR *>(LockResource(LoadResource(plugin, found)));
     const WCHAR *end = entry + SizeofResource(plugin, found) / sizeof(WCHAR);
     for (int id = 96; id < 112; id++) {
-        harness::check(entry < end, "string " + std::to_string(id) + " in the block");
-        if (entry >= end)
+        bool inside = entry < end && entry + 1 + *entry <= end;
+        harness::check(inside, "string " + std::to_string(id) + " in the block");
+        if (!inside)
             return;
         std::string text = text_of(entry + 1, *entry);
         entry += 1 + *entry;
