@@ -22,3 +22,8 @@ test: configure
 
 clean:
 	rm -rf $(OUT)
+
+.PHONY: package
+
+package: configure
+	@cmake --build $(OUT) --target octave_package
