@@ -26,6 +26,6 @@ else
   mex ('-outdir', outdir, '-output', 'leadgrab', source);
 end
 copyfile (fullfile (top, 'octave', 'leadgrab.m'), outdir);
-fprintf ('leadgrab built: %s\n', target);
-fprintf ('with its help file beside it; to use it: addpath (''%s'')\n', outdir);
+fprintf ('leadgrab built: %s (its help file leadgrab.m beside it)\n', target);
+fprintf ('to use it: addpath (''%s'')\n', outdir);
 end
