@@ -22,6 +22,11 @@
 %! assert (exist (fullfile (package_dir, "examples", "README.md"), "file"), 2);
 
 %!test
+%! ## pkg reads DESCRIPTION and INDEX back: the package provides leadgrab.
+%! described = evalc ('pkg ("describe", "-verbose", "leadgrab")');
+%! assert (regexp (described, "Provides:\n[^\n]+\n\tleadgrab\n", "once"));
+
+%!test
 %! pkg ("uninstall", "leadgrab");
 %! assert (exist ("leadgrab"), 0);
 %! confirm_recursive_rmdir (false, "local");
