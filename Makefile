@@ -23,6 +23,11 @@ test: configure
 clean:
 	rm -rf $(OUT)
 
+.PHONY: package
+
+package: configure
+	@cmake --build $(OUT) --target octave_package
+
 # The platform plug-ins: out/linux-x86/leadgrab.mexglx,
 # out/solaris-sparc/leadgrab.mexsol, out/windows-x86/leadgrab.dll.
 .PHONY: linux-x86 solaris-sparc windows-x86 all
