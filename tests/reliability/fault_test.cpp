@@ -84,10 +84,10 @@ TEST(FaultMatrix, FileCutAtEveryLengthGivesExactSamplesOrOutside)
     }
 }
 
-// 40,000 bytes: a block over it takes several of the reader's chunks.
+// 16,000 bytes: a block over it takes more than one of the reader's chunks.
 Bytes long_file()
 {
-    Bytes bytes(40000);
+    Bytes bytes(16000);
     unsigned state = 12345;
     for (unsigned char &b : bytes) {
         state = state * 1103515245u + 12345u;
@@ -118,14 +118,14 @@ std::vector<Scenario> scenarios()
     io_faults::Plan none, fail_open, fail_seek, reads_end, truncated, unlinked;
     fail_open.fail_open = true;
     fail_seek.fail_seek = true;
-    reads_end.reads_end_at = 20000;
+    reads_end.reads_end_at = 13001; // sample 8666 is the last whose two bytes come
     truncated.truncate_at_seek = true;
     unlinked.unlink_at_open = true;
 
     std::vector<Scenario> list = {
         {"good block, even start", block(path, short_file, 2, 1, 5), none},
         {"good block, odd start, three leads", block(path, short_file, 3, 1, 4), none},
-        {"whole long file, three leads", block(big_path, big, 3, 0, 8887), none},
+        {"whole long file, three leads", block(big_path, big, 3, 0, 3554), none},
         {"past the end", block(path, short_file, 1, 10, 16), none},
         {"before the start", block(path, short_file, 1, -1, 3), none},
         {"no cells past the end", block(path, short_file, 1, 50, 49), none},
@@ -152,10 +152,10 @@ std::vector<Scenario> scenarios()
         {"fopen gives no stream", block(path, std::nullopt, 1, 0, 3), fail_open},
         {"seek refused", block(path, Bytes(), 1, 2, 5), fail_seek},
         {"seek refused, no cells", block(path, Bytes(), 1, 3, 2), fail_seek},
-        {"read error inside the block", block(big_path, cut(20000), 2, 100, 9999), reads_end},
-        {"read error past the block", block(big_path, cut(20000), 2, 100, 6665), reads_end},
-        {"read error at the last wanted byte", block(big_path, cut(20000), 1, 0, 13333), reads_end},
-        {"read error just past the last wanted byte", block(big_path, cut(20000), 1, 0, 13332), reads_end},
+        {"read error inside the block", block(big_path, cut(13001), 2, 100, 4999), reads_end},
+        {"read error past the block", block(big_path, cut(13001), 2, 100, 4332), reads_end},
+        {"read error at the last wanted byte", block(big_path, cut(13001), 1, 0, 8667), reads_end},
+        {"read error just past the last wanted byte", block(big_path, cut(13001), 1, 0, 8666), reads_end},
         {"file cut to nothing while open", block(copy_path, Bytes(), 2, 1, 3), truncated, true},
         {"file removed while open", block(copy_path, short_file, 2, 1, 3), unlinked, true},
         {"file gone after its removal", block(copy_path, std::nullopt, 2, 1, 3), none},

@@ -17,8 +17,9 @@ namespace io_faults {
 
 namespace {
 
-Plan plan;
-std::string last_path; // the name the last stream was opened with
+// A plan holds for the thread that sets it, so threads calling at once see none.
+thread_local Plan plan;
+thread_local std::string last_path; // the name this thread's last stream was opened with
 std::atomic<long> opens{0}, closes{0};
 
 } // namespace

@@ -16,7 +16,7 @@ struct Plan {
     bool unlink_at_open = false; // the file is removed right after it is opened
 };
 
-void set(const Plan &plan);
+void set(const Plan &plan); // for the calling thread
 void clear();
 
 // Streams opened and closed through the wrappers so far.
