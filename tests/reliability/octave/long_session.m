@@ -58,14 +58,14 @@ function long_session ()
       [rss_early, fds_early] = resources ();
     endif
   endfor
-  [rss_end, fds_end] = resources ();
   delete (a, b);
   rmdir (dir);
-  printf ("after 1,000 calls: %d kB resident, %d descriptors open\n", rss_early, fds_early);
-  printf ("after %d calls: %d kB resident, %d descriptors open\n", calls, rss_end, fds_end);
   if (! isempty (wrong))
     error ("%s\n", wrong{:});
   endif
+  [rss_end, fds_end] = resources ();
+  printf ("after 1,000 calls: %d kB resident, %d descriptors open\n", rss_early, fds_early);
+  printf ("after %d calls: %d kB resident, %d descriptors open\n", calls, rss_end, fds_end);
   if (fds_end != fds_early)
     error ("open file descriptors went from %d to %d", fds_early, fds_end);
   endif
