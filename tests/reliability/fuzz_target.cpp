@@ -34,7 +34,7 @@ void write_file(const std::vector<unsigned char> &bytes)
 }
 
 // Values near every edge the inputs have: fractions, signs, 16 and 32 bits.
-const double special[] = {NAN,           INFINITY,      -INFINITY,     -0.0,          0.5,
+const double awkward[] = {NAN,           INFINITY,      -INFINITY,     -0.0,          0.5,
                           -0.5,          0.999,         -0.999,        2.9,           -2.9,
                           32767,         32768,         32769,         65535,         65536,
                           65537,         65538,         40000,         -32768,        -32769,
@@ -48,7 +48,7 @@ double number(FuzzedDataProvider &in, double low, double high)
     switch (in.ConsumeIntegralInRange<int>(0, 11)) {
     case 11: return in.ConsumeIntegralInRange<int>(-8, 40);
     case 1: return in.ConsumeIntegralInRange<int>(-8, 40) + in.ConsumeIntegralInRange<int>(-99, 99) / 100.0;
-    case 2: return special[in.ConsumeIntegralInRange<size_t>(0, sizeof special / sizeof special[0] - 1)];
+    case 2: return awkward[in.ConsumeIntegralInRange<size_t>(0, sizeof awkward / sizeof awkward[0] - 1)];
     case 3: return in.ConsumeIntegral<int16_t>();
     case 4: return in.ConsumeIntegral<int32_t>();
     case 5: {
