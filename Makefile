@@ -37,3 +37,18 @@ linux-x86 solaris-sparc windows-x86: configure
 
 all: configure
 	@cmake --build $(OUT) --target octave_mex linux-x86 solaris-sparc windows-x86 -j $(JOBS)
+
+# Reliability: the native suite under ASan, UBSan and LeakSanitizer (and the
+# concurrent calls under TSan); a fuzz run of FUZZ_SECONDS seconds.
+FUZZ_SECONDS := 60
+FUZZ_DIR := $(OUT)/tests/reliability
+.PHONY: sanitize fuzz
+
+sanitize: configure
+	@cmake --build $(OUT) --target sanitized_tests concurrency_tsan -j $(JOBS)
+	@ctest --test-dir $(OUT) --output-on-failure -R '^(sanitize|concurrency_tsan)$$'
+
+fuzz: configure
+	@cmake --build $(OUT) --target leadgrab_fuzz -j $(JOBS)
+	@mkdir -p $(FUZZ_DIR)/fuzz-corpus
+	@cd $(FUZZ_DIR) && ./leadgrab_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz-corpus $(CURDIR)/tests/reliability/corpus

@@ -61,6 +61,17 @@ void free_buffers()
     state().buffers.clear();
 }
 
+// Ends the plug-in's call as the host's error does: its buffers go, and
+// control goes back to standin::call.
+[[noreturn]] void unwind()
+{
+    State &s = state();
+    if (s.unwind_to == nullptr)
+        std::abort(); // an error outside standin::call
+    free_buffers();
+    std::longjmp(*s.unwind_to, 1);
+}
+
 } // namespace
 
 namespace standin {
@@ -152,9 +163,11 @@ mwSize mxGetN(const mxArray *array)
 void *mxCalloc(size_t count, size_t size)
 {
     record("mxCalloc " + std::to_string(count) + " " + std::to_string(size));
-    void *block = std::calloc(count ? count : 1, size ? size : 1);
-    if (block == nullptr)
-        std::abort();
+    void *block = state().options.fail_calloc ? nullptr : std::calloc(count ? count : 1, size ? size : 1);
+    if (block == nullptr) {
+        record("host error Out of memory.");
+        unwind();
+    }
     state().buffers.insert(block);
     return block;
 }
@@ -218,13 +231,8 @@ int mexPrintf(const char *format, ...)
 void mexErrMsgTxt(const char *message)
 {
     record(std::string("mexErrMsgTxt ") + message);
-    State &s = state();
-    if (!s.options.error_unwinds)
-        return;
-    if (s.unwind_to == nullptr)
-        std::abort(); // an error call outside standin::call
-    free_buffers();
-    std::longjmp(*s.unwind_to, 1);
+    if (state().options.error_unwinds)
+        unwind();
 }
 
 } // extern "C"

@@ -18,6 +18,10 @@ struct Options {
     bool error_unwinds = true;
     // mxCreateDoubleMatrix gives null (as it also does for a negative size).
     bool fail_create = false;
+    // mxCalloc cannot allocate. Like a real host (and like it does when the
+    // allocation really fails) it then raises its own error and unwinds,
+    // whatever error_unwinds says; the plug-in never sees a null block.
+    bool fail_calloc = false;
 };
 
 // Forgets every array, buffer and recorded call and takes new options.
@@ -35,7 +39,8 @@ std::vector<double> values(const mxArray *array);         // column-major
 bool call(Entry entry, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 // Every host call so far, one line each, such as "mxCalloc 5 1",
-// "mxGetScalar 2" (the input's slot) or "mexErrMsgTxt <message>".
+// "mxGetScalar 2" (the input's slot) or "mexErrMsgTxt <message>"; an error
+// the host raises of its own is logged as "host error <message>".
 const std::vector<std::string> &calls();
 std::vector<std::string> errors();                        // the error messages alone
 size_t live_buffers();                                    // mxCalloc blocks not yet freed

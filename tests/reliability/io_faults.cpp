@@ -1,0 +1,80 @@
+#include "io_faults.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+extern "C" {
+FILE *__real_fopen(const char *path, const char *mode);
+int __real_fseek(FILE *stream, long offset, int origin);
+size_t __real_fread(void *buffer, size_t size, size_t count, FILE *stream);
+int __real_fclose(FILE *stream);
+}
+
+namespace io_faults {
+
+namespace {
+
+// A plan holds for the thread that sets it, so threads calling at once see none.
+thread_local Plan plan;
+thread_local std::string last_path; // the name this thread's last stream was opened with
+std::atomic<long> opens{0}, closes{0};
+
+} // namespace
+
+void set(const Plan &p) { plan = p; }
+void clear() { plan = Plan(); }
+long opened() { return opens; }
+long closed() { return closes; }
+
+} // namespace io_faults
+
+using io_faults::plan;
+
+extern "C" FILE *__wrap_fopen(const char *path, const char *mode)
+{
+    if (plan.fail_open) {
+        errno = EMFILE;
+        return nullptr;
+    }
+    FILE *stream = __real_fopen(path, mode);
+    if (stream != nullptr) {
+        io_faults::opens++;
+        io_faults::last_path = path;
+        if (plan.unlink_at_open)
+            unlink(path);
+    }
+    return stream;
+}
+
+extern "C" int __wrap_fseek(FILE *stream, long offset, int origin)
+{
+    if (plan.truncate_at_seek && truncate(io_faults::last_path.c_str(), 0) != 0)
+        return -1;
+    if (plan.fail_seek) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_fseek(stream, offset, origin);
+}
+
+extern "C" size_t __wrap_fread(void *buffer, size_t size, size_t count, FILE *stream)
+{
+    if (plan.reads_end_at < 0 || size == 0)
+        return __real_fread(buffer, size, count, stream);
+    long position = ftell(stream);
+    long room = plan.reads_end_at > position ? plan.reads_end_at - position : 0;
+    size_t fit = (size_t)room / size;
+    size_t got = __real_fread(buffer, size, fit < count ? fit : count, stream);
+    if (got < count)
+        errno = EIO;
+    return got;
+}
+
+extern "C" int __wrap_fclose(FILE *stream)
+{
+    io_faults::closes++;
+    return __real_fclose(stream);
+}

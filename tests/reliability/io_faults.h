@@ -1,0 +1,28 @@
+// Faults in the file streams, put between the function and the C library by
+// linking with -Wl,--wrap=fopen,--wrap=fseek,--wrap=fread,--wrap=fclose.
+// Without a plan every call passes straight through.
+#ifndef LEADGRAB_IO_FAULTS_H
+#define LEADGRAB_IO_FAULTS_H
+
+#include <cstddef>
+
+namespace io_faults {
+
+struct Plan {
+    bool fail_open = false;      // fopen gives no stream (as when no descriptor is left)
+    bool fail_seek = false;      // fseek refuses and leaves the stream where it is
+    long reads_end_at = -1;      // from this byte on, fread delivers nothing (a read error)
+    bool truncate_at_seek = false; // the file is cut to nothing just before the seek
+    bool unlink_at_open = false; // the file is removed right after it is opened
+};
+
+void set(const Plan &plan); // for the calling thread
+void clear();
+
+// Streams opened and closed through the wrappers so far.
+long opened();
+long closed();
+
+} // namespace io_faults
+
+#endif
