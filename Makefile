@@ -22,3 +22,8 @@ test: configure
 
 clean:
 	rm -rf $(OUT)
+
+.PHONY: bench
+bench: configure
+	@cmake --build $(OUT) --target native_bench -j $(JOBS)
+	@$(OUT)/bench/native_bench
