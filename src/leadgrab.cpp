@@ -11,8 +11,13 @@
 #include "leadgrab.h"
 #include "mex.h"
 
-/* Pairs fetched by one fread; the chunk and its decoded samples live on the stack (44 KiB). */
-#define PAIRS_PER_CHUNK 4096
+/*
+ * Pairs fetched by one fread (few stream calls), and pairs decoded at a time: a
+ * piece small enough that its samples stay in the first-level cache while they
+ * are stored lead by lead. Both buffers live on the stack (50 KiB).
+ */
+#define PAIRS_PER_CHUNK 16384
+#define PAIRS_PER_PIECE 256
 
 /* The 12-bit values are sign-extended without a branch: bit 11 flipped, then its weight taken off. */
 static int32_t first_sample(const unsigned char *pair)
@@ -80,7 +85,7 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
 
     int64_t done = 0; /* cells stored so far */
     unsigned char chunk[3 * PAIRS_PER_CHUNK];
-    int32_t samples[2 * PAIRS_PER_CHUNK];
+    int32_t samples[2 * PAIRS_PER_PIECE];
 
     while (pairs_left > 0) {
         size_t pairs = pairs_left < PAIRS_PER_CHUNK ? (size_t)pairs_left : PAIRS_PER_CHUNK;
@@ -91,13 +96,16 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
                 return READ_212_OUTSIDE;
             chunk[got] = 0; /* the unneeded third byte of the last pair */
         }
-        decode_pairs(chunk, pairs, samples);
-        size_t count = 2 * pairs - skip;
-        if ((int64_t)count > cells - done)
-            count = (size_t)(cells - done);
-        store_samples(samples + skip, count, done, num_leads, num_samples, out);
-        done += (int64_t)count;
-        skip = 0;
+        for (size_t piece = 0; piece < pairs; piece += PAIRS_PER_PIECE) {
+            size_t piece_pairs = pairs - piece < PAIRS_PER_PIECE ? pairs - piece : PAIRS_PER_PIECE;
+            decode_pairs(chunk + 3 * piece, piece_pairs, samples);
+            size_t count = 2 * piece_pairs - skip;
+            if ((int64_t)count > cells - done)
+                count = (size_t)(cells - done);
+            store_samples(samples + skip, count, done, num_leads, num_samples, out);
+            done += (int64_t)count;
+            skip = 0;
+        }
         pairs_left -= (int64_t)pairs;
     }
     return READ_212_COMPLETE;
