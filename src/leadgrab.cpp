@@ -42,15 +42,13 @@ static void decode_pairs(const unsigned char *chunk, size_t pairs, int32_t *samp
 }
 
 /*
- * Stores `count` consecutive samples of the block, the first being cell `done`
- * in file order, into their columns: every lead's share of them is one run of
- * consecutive rows, written column by column.
+ * Stores `count` consecutive samples of the block, the first of them being lead
+ * `lead` of frame `frame`, into their columns: each lead's share of them is one
+ * run of consecutive rows, written column by column.
  */
-static void store_samples(const int32_t *samples, size_t count, int64_t done, int16_t num_leads,
-                          int32_t num_samples, double *out)
+static void store_samples(const int32_t *samples, size_t count, int64_t frame, int32_t lead,
+                          int16_t num_leads, int32_t num_samples, double *out)
 {
-    int64_t frame = done / num_leads;
-    int32_t lead = (int32_t)(done % num_leads);
     size_t runs = count < (size_t)num_leads ? count : (size_t)num_leads;
     for (size_t start = 0; start < runs; start++) {
         double *cell = out + (int64_t)lead * num_samples + frame;
@@ -83,7 +81,9 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
     /* When the last wanted sample is a pair's first, that pair's third byte is not needed. */
     int last_byte_unneeded = ((first + cells - 1) & 1) == 0;
 
-    int64_t done = 0; /* cells stored so far */
+    int64_t done = 0;   /* cells stored so far */
+    int64_t frame = 0;  /* and the frame and lead of the next one, counted from the block's start */
+    int32_t lead = 0;
     unsigned char chunk[3 * PAIRS_PER_CHUNK];
     int32_t samples[2 * PAIRS_PER_PIECE];
 
@@ -102,8 +102,14 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
             size_t count = 2 * piece_pairs - skip;
             if ((int64_t)count > cells - done)
                 count = (size_t)(cells - done);
-            store_samples(samples + skip, count, done, num_leads, num_samples, out);
+            store_samples(samples + skip, count, frame, lead, num_leads, num_samples, out);
             done += (int64_t)count;
+            frame += (int64_t)(count / (size_t)num_leads);
+            lead += (int32_t)(count % (size_t)num_leads);
+            if (lead >= num_leads) {
+                lead -= num_leads;
+                frame++;
+            }
             skip = 0;
         }
         pairs_left -= (int64_t)pairs;
