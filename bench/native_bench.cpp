@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -161,8 +162,7 @@ extern "C" __attribute__((noinline)) void floor_read(FILE *stream, int16_t num_l
     std::fseek(stream, (long)(first / 2 * 3), SEEK_SET);
     if (std::fread(bytes, 1, (size_t)(3 * pairs), stream) != (size_t)(3 * pairs))
         std::abort();
-    for (int64_t k = 0; k < cells; k++)
-        out[k] = bytes[k & 1];
+    std::fill(out, out + cells, (double)bytes[0]);
 }
 
 enum Method { reader, floor_of_machine, per_pair, gateway };
@@ -248,6 +248,8 @@ void time_block(benchmark::State &state, Method method, Block b)
 
 // ---------------------------------------------------------------- instructions per sample
 
+std::string self_path; // this program, for callgrind to run
+
 std::string valgrind_path()
 {
     return BENCH_VALGRIND[0] != '\0' && file_size(BENCH_VALGRIND) > 0 ? BENCH_VALGRIND : "";
@@ -261,7 +263,7 @@ double instructions_per_sample(Method method, const Block &b)
     std::string out_file = BENCH_DATA_DIR "/callgrind.out";
     int32_t frames = (int32_t)(counted_samples / b.leads);
     std::string command = valgrind_path() + " --tool=callgrind --callgrind-out-file=" + out_file +
-                          " --toggle-collect=" + function + " /proc/self/exe --count " +
+                          " --toggle-collect=" + function + " " + self_path + " --count " +
                           std::to_string((int)method) + " " + b.path + " " + std::to_string(b.leads) + " " +
                           std::to_string(b.initial) + " " + std::to_string(frames) + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
@@ -362,6 +364,9 @@ int main(int argc, char **argv)
     if (argc == 7 && std::strcmp(argv[1], "--count") == 0)
         return count_once(argv);
     benchmark::Initialize(&argc, argv);
+    char self[4096];
+    ssize_t self_length = readlink("/proc/self/exe", self, sizeof self - 1);
+    self_path.assign(self, self_length > 0 ? (size_t)self_length : 0);
 
     // ---- native
     std::vector<Block> blocks;
@@ -418,9 +423,11 @@ int main(int argc, char **argv)
             r.instructions = "–";
         r.peak = "–";
         if (b.leads == 2 || b.leads == 12) {
-            bool met = r.reader / r.floor <= 3 && r.reference / r.reader >= 8;
-            native_ok = native_ok && met;
-            r.targets = "≤ 3× floor, ≥ 8× per-pair: " + mark(met);
+            bool near_floor = r.reader / r.floor <= 3, past_per_pair = r.reference / r.reader >= 8;
+            native_ok = native_ok && near_floor && past_per_pair;
+            r.targets = "≤ 3× floor: " + mark(near_floor) + "; ≥ 8× per-pair: " + mark(past_per_pair);
+            if (!past_per_pair)
+                r.targets += " (a reader at the floor would be " + fixed(r.reference / r.floor, 1) + "×)";
         }
         if (!same)
             r.targets += " RESULTS DIFFER";
@@ -479,7 +486,9 @@ int main(int argc, char **argv)
         } else {
             bool met = r.reference / r.reader >= 10;
             octave_decoder_ok = met;
-            r.targets = "≥ 10× Octave decoder: " + mark(met) + "; " + r.targets;
+            r.targets = "≥ 10× Octave decoder: " + mark(met) +
+                        (met ? "" : " (a reader at the host floor would be " + fixed(r.reference / r.floor, 1) + "×)") +
+                        "; " + r.targets;
         }
         if (!is_same)
             r.targets += " RESULTS DIFFER";

@@ -81,8 +81,8 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
     /* When the last wanted sample is a pair's first, that pair's third byte is not needed. */
     int last_byte_unneeded = ((first + cells - 1) & 1) == 0;
 
-    int64_t done = 0;   /* cells stored so far */
-    int64_t frame = 0;  /* and the frame and lead of the next one, counted from the block's start */
+    int64_t cells_left = cells;
+    int64_t frame = 0; /* the frame and lead of the next cell, counted from the block's start */
     int32_t lead = 0;
     unsigned char chunk[3 * PAIRS_PER_CHUNK];
     int32_t samples[2 * PAIRS_PER_PIECE];
@@ -100,10 +100,10 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
             size_t piece_pairs = pairs - piece < PAIRS_PER_PIECE ? pairs - piece : PAIRS_PER_PIECE;
             decode_pairs(chunk + 3 * piece, piece_pairs, samples);
             size_t count = 2 * piece_pairs - skip;
-            if ((int64_t)count > cells - done)
-                count = (size_t)(cells - done);
+            if ((int64_t)count > cells_left)
+                count = (size_t)cells_left;
             store_samples(samples + skip, count, frame, lead, num_leads, num_samples, out);
-            done += (int64_t)count;
+            cells_left -= (int64_t)count;
             frame += (int64_t)(count / (size_t)num_leads);
             lead += (int32_t)(count % (size_t)num_leads);
             if (lead >= num_leads) {
