@@ -52,3 +52,8 @@ fuzz: configure
 	@cmake --build $(OUT) --target leadgrab_fuzz -j $(JOBS)
 	@mkdir -p $(FUZZ_DIR)/fuzz-corpus
 	@cd $(FUZZ_DIR) && ./leadgrab_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz-corpus $(CURDIR)/tests/reliability/corpus
+
+.PHONY: bench
+bench: configure
+	@cmake --build $(OUT) --target native_bench -j $(JOBS)
+	@$(OUT)/bench/native_bench

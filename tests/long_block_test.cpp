@@ -1,0 +1,70 @@
+// Blocks far longer than one fread of the reader, on files that end after a
+// whole pair, a lone byte or the first sample of a pair: every cell against
+// the sample decoded on its own from the file's bytes, and the end of the
+// file found at the first sample that is not in it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "leadgrab.h"
+
+namespace {
+
+// Sample s of the file, straight from the two bytes it is built from.
+int sample_at(const std::vector<unsigned char> &bytes, int64_t s)
+{
+    const unsigned char *pair = &bytes[3 * (s / 2)];
+    int value = s % 2 == 0 ? pair[0] + 256 * (pair[1] & 0x0F) : pair[2] + 16 * (pair[1] & 0xF0);
+    return value < 2048 ? value : value - 4096;
+}
+
+TEST(LongBlocks, EveryCellAndTheEndOfTheFile)
+{
+    const int64_t pairs = 100003; // several freads
+    std::mt19937 rng(7);
+    for (int tail = 0; tail < 3; tail++) {
+        std::vector<unsigned char> bytes(3 * pairs + tail);
+        for (unsigned char &b : bytes)
+            b = (unsigned char)(rng() >> 24);
+        std::string path = ::testing::TempDir() + "leadgrab-long-" + std::to_string(tail) + ".dat";
+        FILE *file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        // A lone byte holds no sample; two more bytes hold the first sample of a pair.
+        int64_t samples_in_file = 2 * pairs + (tail == 2 ? 1 : 0);
+
+        for (int leads : {1, 2, 3, 12}) {
+            for (int32_t initial : {0, 1, 7, 1000}) {
+                SCOPED_TRACE("tail " + std::to_string(tail) + ", " + std::to_string(leads) + " leads from frame " +
+                             std::to_string(initial));
+                // The longest block that the file holds, then one frame more.
+                int32_t count = (int32_t)(samples_in_file / leads - initial);
+                for (int32_t extra : {0, 1}) {
+                    std::vector<double> out((size_t)leads * (count + extra), -9999);
+                    FILE *stream = std::fopen(path.c_str(), "rb");
+                    ASSERT_NE(stream, nullptr);
+                    int status = read_212_block(stream, (int16_t)leads, initial, count + extra, out.data());
+                    std::fclose(stream);
+                    if (extra == 1) {
+                        EXPECT_EQ(status, READ_212_OUTSIDE);
+                        continue;
+                    }
+                    ASSERT_EQ(status, READ_212_COMPLETE);
+                    int64_t wrong = 0;
+                    for (int32_t i = 0; i < count; i++)
+                        for (int j = 0; j < leads; j++)
+                            wrong += out[i + (size_t)j * count] != sample_at(bytes, (int64_t)(initial + i) * leads + j);
+                    EXPECT_EQ(wrong, 0);
+                }
+            }
+        }
+        std::remove(path.c_str());
+    }
+}
+
+} // namespace
