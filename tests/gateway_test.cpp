@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "standin.h"
 
 namespace {
@@ -16,11 +17,9 @@ using Calls = std::vector<std::string>;
 // A 12-byte file of one lead: 10, -20, 30, -40, 50, -60, 70, -80.
 const std::string &signal_file()
 {
+    static const ScratchDir dir("gateway");
     static const std::string path = [] {
-        char pattern[] = "/tmp/leadgrab-gateway-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        std::string p = std::string(pattern) + "/a.dat";
+        std::string p = dir.path() + "/a.dat";
         const unsigned char bytes[] = {0x0A, 0xF0, 0xEC, 0x1E, 0xF0, 0xD8, 0x32, 0xF0, 0xC4, 0x46, 0xF0, 0xB0};
         FILE *f = std::fopen(p.c_str(), "wb");
         std::fwrite(bytes, 1, sizeof bytes, f);

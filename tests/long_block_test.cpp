@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "leadgrab.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -26,11 +27,12 @@ TEST(LongBlocks, EveryCellAndTheEndOfTheFile)
 {
     const int64_t pairs = 100003; // several freads
     std::mt19937 rng(7);
+    const ScratchDir dir("long");
     for (int tail = 0; tail < 3; tail++) {
         std::vector<unsigned char> bytes(3 * pairs + tail);
         for (unsigned char &b : bytes)
             b = (unsigned char)(rng() >> 24);
-        std::string path = ::testing::TempDir() + "leadgrab-long-" + std::to_string(tail) + ".dat";
+        std::string path = dir.path() + "/tail-" + std::to_string(tail) + ".dat";
         FILE *file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -63,7 +65,6 @@ TEST(LongBlocks, EveryCellAndTheEndOfTheFile)
                 }
             }
         }
-        std::remove(path.c_str());
     }
 }
 

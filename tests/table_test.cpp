@@ -10,6 +10,7 @@
 
 #include "case_table.h"
 #include "leadgrab.h"
+#include "scratch_dir.h"
 #include "standin.h"
 
 namespace {
@@ -22,15 +23,12 @@ const cases::Table &table()
 
 const std::string &fixture_dir()
 {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/leadgrab-cases-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        if (made == nullptr)
-            std::abort();
-        cases::write_fixtures(table(), made);
-        return std::string(made);
-    }();
-    return dir;
+    struct Fixtures {
+        ScratchDir dir{"cases"};
+        Fixtures() { cases::write_fixtures(table(), dir.path()); }
+    };
+    static const Fixtures fixtures;
+    return fixtures.dir.path();
 }
 
 struct Mode {

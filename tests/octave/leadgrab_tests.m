@@ -64,3 +64,8 @@
 %! checksum = mod (sum (x), 65536);
 %! checksum(checksum >= 32768) -= 65536;
 %! assert (checksum, [-22131, 20052]);
+
+%!test
+%! ## Last of all: the fixtures go.
+%! confirm_recursive_rmdir (false, "local");
+%! assert (rmdir (fixtures, "s"));

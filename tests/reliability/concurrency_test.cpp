@@ -13,6 +13,7 @@
 
 #include "harness.h"
 #include "reference.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -59,16 +60,15 @@ std::vector<harness::Subject> calls_on(const std::string &path, const reference:
 
 TEST(Concurrency, EightThreadsOnOwnAndSharedFiles)
 {
-    char pattern[] = "/tmp/leadgrab-threads-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const ScratchDir dir("threads");
     const int threads = 8;
     const reference::Bytes shared = random_bytes(30000, 99);
-    const std::string shared_path = write_file(pattern, "shared.dat", shared);
+    const std::string shared_path = write_file(dir.path(), "shared.dat", shared);
     std::vector<reference::Bytes> own;
     std::vector<std::string> own_path;
     for (int t = 0; t < threads; t++) {
         own.push_back(random_bytes(30000 + 7 * t, t + 1));
-        own_path.push_back(write_file(pattern, "own-" + std::to_string(t) + ".dat", own[t]));
+        own_path.push_back(write_file(dir.path(), "own-" + std::to_string(t) + ".dat", own[t]));
     }
 
     std::atomic<int> waiting{threads};

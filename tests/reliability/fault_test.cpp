@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "io_faults.h"
 #include "reference.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -20,13 +21,8 @@ using reference::Bytes;
 
 std::string scratch_dir()
 {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/leadgrab-faults-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        return std::string(pattern);
-    }();
-    return dir;
+    static const ScratchDir dir("faults");
+    return dir.path();
 }
 
 std::string write_file(const std::string &name, const Bytes &bytes)

@@ -1,0 +1,35 @@
+// A folder of a test program's own in the system's temporary folder, removed
+// with everything in it when the object goes (for a static one: at exit).
+#ifndef LEADGRAB_SCRATCH_DIR_H
+#define LEADGRAB_SCRATCH_DIR_H
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string &name)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / ("leadgrab-" + name + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder like " + pattern);
+        path_ = pattern;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+#endif
