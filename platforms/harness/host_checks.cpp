@@ -85,6 +85,15 @@ void check_argument_counts(standin::Entry entry, const std::string &file)
     check(r.out == nullptr && standin::errors() == Calls{"Insufficient memory in leadgrab\n"} &&
               standin::calls().back() == "mxFree" && standin::live_buffers() == 0,
           "the memory message, the name freed");
+    context = "no name buffer";
+    standin::Options no_buffer;
+    no_buffer.fail_calloc = true;
+    standin::reset(no_buffer);
+    mxArray *marker = standin::number(-1);
+    r = call(entry, 1, 4, inputs(file, 1, 0, 1), marker);
+    check(r.unwound && r.out == marker && standin::calls().back() == "host error Out of memory." &&
+              standin::live_buffers() == 0,
+          "the host's own error ends the call before anything else");
     context.clear();
 }
 
