@@ -24,7 +24,6 @@ int mxGetString(const mxArray *array, char *buffer, mwSize length);
 double mxGetScalar(const mxArray *array);
 mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize cols, mxComplexity flag);
 double *mxGetPr(const mxArray *array);
-int mexPrintf(const char *format, ...);
 void mexErrMsgTxt(const char *message);
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);

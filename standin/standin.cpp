@@ -1,8 +1,6 @@
 #include "standin.h"
 
 #include <csetjmp>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -215,17 +213,6 @@ double *mxGetPr(const mxArray *array)
 {
     record("mxGetPr");
     return const_cast<double *>(array->data.data());
-}
-
-int mexPrintf(const char *format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    record(std::string("mexPrintf ") + line);
-    return n;
 }
 
 void mexErrMsgTxt(const char *message)

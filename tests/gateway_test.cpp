@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,14 +16,8 @@ using Calls = std::vector<std::string>;
 const std::string &signal_file()
 {
     static const ScratchDir dir("gateway");
-    static const std::string path = [] {
-        std::string p = dir.path() + "/a.dat";
-        const unsigned char bytes[] = {0x0A, 0xF0, 0xEC, 0x1E, 0xF0, 0xD8, 0x32, 0xF0, 0xC4, 0x46, 0xF0, 0xB0};
-        FILE *f = std::fopen(p.c_str(), "wb");
-        std::fwrite(bytes, 1, sizeof bytes, f);
-        std::fclose(f);
-        return p;
-    }();
+    static const std::string path =
+        dir.write("a.dat", {0x0A, 0xF0, 0xEC, 0x1E, 0xF0, 0xD8, 0x32, 0xF0, 0xC4, 0x46, 0xF0, 0xB0});
     return path;
 }
 

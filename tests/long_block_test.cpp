@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,11 +31,7 @@ TEST(LongBlocks, EveryCellAndTheEndOfTheFile)
         std::vector<unsigned char> bytes(3 * pairs + tail);
         for (unsigned char &b : bytes)
             b = (unsigned char)(rng() >> 24);
-        std::string path = dir.path() + "/tail-" + std::to_string(tail) + ".dat";
-        FILE *file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        const std::string path = dir.write("tail-" + std::to_string(tail) + ".dat", bytes);
         // A lone byte holds no sample; two more bytes hold the first sample of a pair.
         int64_t samples_in_file = 2 * pairs + (tail == 2 ? 1 : 0);
 

@@ -6,8 +6,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class ScratchDir {
 public:
@@ -27,6 +29,17 @@ public:
     ScratchDir &operator=(const ScratchDir &) = delete;
 
     const std::string &path() const { return path_; }
+
+    // Writes a file `name` in the folder holding `bytes`; returns its path.
+    std::string write(const std::string &name, const std::vector<unsigned char> &bytes) const
+    {
+        std::string file = path_ + "/" + name;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + file);
+        return file;
+    }
 
 private:
     std::string path_;

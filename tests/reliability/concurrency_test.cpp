@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,15 +23,6 @@ reference::Bytes random_bytes(size_t n, unsigned seed)
         b = (unsigned char)(seed >> 16);
     }
     return bytes;
-}
-
-std::string write_file(const std::string &dir, const std::string &name, const reference::Bytes &bytes)
-{
-    std::string path = dir + "/" + name;
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
-        std::abort();
-    return path;
 }
 
 // Blocks over a file of `size` bytes: several leads, both parities of start,
@@ -63,12 +52,12 @@ TEST(Concurrency, EightThreadsOnOwnAndSharedFiles)
     const ScratchDir dir("threads");
     const int threads = 8;
     const reference::Bytes shared = random_bytes(30000, 99);
-    const std::string shared_path = write_file(dir.path(), "shared.dat", shared);
+    const std::string shared_path = dir.write("shared.dat", shared);
     std::vector<reference::Bytes> own;
     std::vector<std::string> own_path;
     for (int t = 0; t < threads; t++) {
         own.push_back(random_bytes(30000 + 7 * t, t + 1));
-        own_path.push_back(write_file(dir.path(), "own-" + std::to_string(t) + ".dat", own[t]));
+        own_path.push_back(dir.write("own-" + std::to_string(t) + ".dat", own[t]));
     }
 
     std::atomic<int> waiting{threads};

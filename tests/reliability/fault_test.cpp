@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
@@ -19,20 +18,10 @@ namespace {
 
 using reference::Bytes;
 
-std::string scratch_dir()
+const ScratchDir &scratch_dir()
 {
     static const ScratchDir dir("faults");
-    return dir.path();
-}
-
-std::string write_file(const std::string &name, const Bytes &bytes)
-{
-    std::string path = scratch_dir() + "/" + name;
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ||
-        std::fclose(f) != 0)
-        std::abort();
-    return path;
+    return dir;
 }
 
 // Collects what went wrong over many calls and reports the first few.
@@ -69,7 +58,7 @@ TEST(FaultMatrix, FileCutAtEveryLengthGivesExactSamplesOrOutside)
     Failures failures;
     for (size_t cut = 0; cut <= short_file.size(); cut++) {
         Bytes bytes(short_file.begin(), short_file.begin() + (long)cut);
-        std::string path = write_file("cut-" + std::to_string(cut) + ".dat", bytes);
+        std::string path = scratch_dir().write("cut-" + std::to_string(cut) + ".dat", bytes);
         for (int leads = 1; leads <= 3; leads++) {
             int frames = 16 / leads + 2;
             for (int initial = -2; initial <= frames; initial++)
@@ -102,10 +91,10 @@ struct Scenario {
 std::vector<Scenario> scenarios()
 {
     const Bytes big = long_file();
-    const std::string big_path = write_file("long.dat", big);
-    const std::string path = write_file("short.dat", short_file);
-    const std::string copy_path = scratch_dir() + "/copy.dat";
-    const std::string missing = scratch_dir() + "/no-such-file.dat";
+    const std::string big_path = scratch_dir().write("long.dat", big);
+    const std::string path = scratch_dir().write("short.dat", short_file);
+    const std::string copy_path = scratch_dir().path() + "/copy.dat";
+    const std::string missing = scratch_dir().path() + "/no-such-file.dat";
     auto cut = [&](size_t n) { return Bytes(big.begin(), big.begin() + (long)n); };
     auto with = [](harness::Subject s, auto change) {
         change(s);
@@ -126,8 +115,8 @@ std::vector<Scenario> scenarios()
         {"before the start", block(path, short_file, 1, -1, 3), none},
         {"no cells past the end", block(path, short_file, 1, 50, 49), none},
         {"missing file", block(missing, std::nullopt, 1, 0, 3), none},
-        {"a directory", block(scratch_dir(), Bytes(), 1, 0, 3), none},
-        {"a directory, odd start, no cells", block(scratch_dir(), Bytes(), 1, 3, 2), none},
+        {"a directory", block(scratch_dir().path(), Bytes(), 1, 0, 3), none},
+        {"a directory, odd start, no cells", block(scratch_dir().path(), Bytes(), 1, 3, 2), none},
         {"mxCalloc fails", with(block(path, short_file, 1, 0, 3), [](auto &s) { s.call.fail_calloc = true; }), none},
         {"matrix cannot be made", with(block(path, short_file, 1, 0, 3), [](auto &s) { s.call.fail_create = true; }),
          none},
@@ -162,7 +151,7 @@ std::vector<Scenario> scenarios()
 std::string run(const Scenario &s, bool unwinds)
 {
     if (s.fresh_copy)
-        write_file("copy.dat", short_file);
+        scratch_dir().write("copy.dat", short_file);
     io_faults::set(s.plan);
     std::string result = harness::check(s.subject, unwinds);
     io_faults::clear();
