@@ -1,4 +1,8 @@
-/* Format-212 block reader: two 12-bit two's-complement samples packed in three bytes. */
+/*
+ * What every build of leadgrab shares: the block a call asks for, the reader
+ * of the 212 packing (two 12-bit two's-complement samples in three bytes) and
+ * the messages the function raises.
+ */
 #ifndef LEADGRAB_H
 #define LEADGRAB_H
 
@@ -8,6 +12,25 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The messages, as the host's error call takes them. */
+#define LEADGRAB_FOUR_INPUTS "Write four input arguments"
+#define LEADGRAB_USAGE "Filename, number of leads, initial sample, end sample"
+#define LEADGRAB_ONE_OUTPUT "Write one output argument"
+#define LEADGRAB_RANGE "Error: Numeric arguments must be finite and within the 32-bit integer range.\n"
+#define LEADGRAB_NO_MEMORY "Insufficient memory in leadgrab\n"
+#define LEADGRAB_OPEN "Error: Unable to open input file.\n"
+#define LEADGRAB_OUTSIDE "Error: Requested samples lie outside the input file.\n"
+
+/*
+ * The block that the three numbers of a call ask for: each is truncated toward
+ * zero (under any rounding mode, which is left as found), the lead count is
+ * kept in its low 16 bits, and num_samples = end - initial + 1. Returns 0, and
+ * sets nothing, when a number is NaN, infinite or truncates outside the signed
+ * 32-bit range, or num_samples lies outside it.
+ */
+int block_from_numbers(double leads_value, double initial_value, double end_value,
+                       int16_t *num_leads, int32_t *initial_sample, int32_t *num_samples);
 
 /* What read_212_block returns. */
 enum {
