@@ -1,6 +1,8 @@
 # leadgrab: the entry points. CMake builds into out/; build/ holds link settings.
 OUT := out
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" lines from the makes that CMake's build starts.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: setup configure octave demo test clean
 
@@ -8,13 +10,15 @@ setup:
 	@sh tools/setup.sh
 
 configure: setup
-	@cmake -S . -B $(OUT) -G "Unix Makefiles" --log-level=WARNING
+	@cmake -S . -B $(OUT) -G "Unix Makefiles" --log-level=WARNING >/dev/null
 
+# The build's own lines are shown only when it fails.
 octave: configure
-	@cmake --build $(OUT) --target octave_mex -j $(JOBS)
+	@log=$$(cmake --build $(OUT) --target octave_mex -j $(JOBS) 2>&1) || { printf '%s\n' "$$log"; exit 1; }
+	@echo "leadgrab for Octave: $(OUT)/octave/leadgrab.mex"
 
 demo: octave
-	@octave-cli --no-gui --norc --quiet --path $(OUT)/octave --path examples --eval "demo_leadgrab('$(OUT)/demo')"
+	@octave-cli --no-gui --norc --quiet --no-history --path $(OUT)/octave --path examples --eval "demo_leadgrab('$(OUT)/demo')"
 
 test: configure
 	@cmake --build $(OUT) -j $(JOBS)

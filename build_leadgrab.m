@@ -3,8 +3,9 @@ function build_leadgrab (outdir)
 %
 %   build_leadgrab compiles src/leadgrab.cpp into out/mex/leadgrab.EXT
 %   beside this script, EXT being the host's own suffix (mexext), puts the
-%   help file leadgrab.m beside it and says where they went. Add that
-%   folder to the path to call leadgrab and to read help leadgrab.
+%   help file leadgrab.m beside it and adds that folder to the path, so
+%   that leadgrab and help leadgrab answer at once; savepath keeps it
+%   there for later sessions.
 %
 %   build_leadgrab (outdir) puts them in the folder outdir instead.
 %
@@ -27,5 +28,6 @@ else
 end
 copyfile (fullfile (top, 'octave', 'leadgrab.m'), outdir);
 fprintf ('leadgrab built: %s (its help file leadgrab.m beside it)\n', target);
-fprintf ('to use it: addpath (''%s'')\n', outdir);
+addpath (outdir);
+fprintf ('added %s to the path; savepath keeps it for later sessions\n', outdir);
 end

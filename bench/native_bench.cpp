@@ -296,8 +296,8 @@ struct OctaveRun {
 
 std::string octave_command(const std::string &eval)
 {
-    return std::string(BENCH_OCTAVE_CLI) + " --no-gui --norc --quiet --path " BENCH_MEX_DIR " --path " BENCH_FLOOR_DIR
-                                           " --path " BENCH_SCRIPTS " --eval \"" +
+    return std::string(BENCH_OCTAVE_CLI) + " --no-gui --norc --quiet --no-history --path " BENCH_MEX_DIR
+                                           " --path " BENCH_FLOOR_DIR " --path " BENCH_SCRIPTS " --eval \"" +
            eval + "\" 2>&1";
 }
 

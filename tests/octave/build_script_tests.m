@@ -1,12 +1,14 @@
 ## Tests of build_leadgrab.m: it compiles src/ with the host's mex into the
-## folder given, says where the result went, and the result answers.
+## folder given, adds that folder to the path and says so, and leadgrab
+## answers at once, in the same session, with no addpath of the caller's.
 
 %!test
+%! assert (exist ("leadgrab"), 0);
 %! outdir = tempname ();
 %! said = evalc ("build_leadgrab (outdir)");
 %! built = fullfile (outdir, ["leadgrab." mexext]);
-%! assert (! isempty (strfind (said, built)), said);
-%! addpath (outdir);
+%! assert (! isempty (strfind (said, ["leadgrab built: " built])), said);
+%! assert (! isempty (strfind (said, ["added " outdir " to the path; savepath keeps it"])), said);
 %! assert (which ("leadgrab"), built);
 %! assert_bundled_frames_and_help (getenv ("LEADGRAB_RECORD"), getenv ("LEADGRAB_HELP_SOURCE"));
 %! rmpath (outdir);
