@@ -14,11 +14,11 @@ configure: setup
 
 # The build's own lines are shown only when it fails.
 octave: configure
-	@log=$$(cmake --build $(OUT) --target octave_mex -j $(JOBS) 2>&1) || { printf '%s\n' "$$log"; exit 1; }
-	@echo "leadgrab for Octave: $(OUT)/octave/leadgrab.mex"
+	@log=$$(cmake --build $(OUT) --target octave_oct octave_mex -j $(JOBS) 2>&1) || { printf '%s\n' "$$log"; exit 1; }
+	@echo "leadgrab for Octave: $(OUT)/octave/oct/leadgrab.oct (native), $(OUT)/octave/mex/leadgrab.mex (MEX)"
 
 demo: octave
-	@octave-cli --no-gui --norc --quiet --no-history --path $(OUT)/octave --path examples --eval "demo_leadgrab('$(OUT)/demo')"
+	@octave-cli --no-gui --norc --quiet --no-history --path $(OUT)/octave/oct --path examples --eval "demo_leadgrab('$(OUT)/demo')"
 
 test: configure
 	@cmake --build $(OUT) -j $(JOBS)
@@ -40,7 +40,7 @@ linux-x86 solaris-sparc windows-x86: configure
 	@cmake --build $(OUT) --target $@ -j $(JOBS)
 
 all: configure
-	@cmake --build $(OUT) --target octave_mex linux-x86 solaris-sparc windows-x86 -j $(JOBS)
+	@cmake --build $(OUT) --target octave_oct octave_mex linux-x86 solaris-sparc windows-x86 -j $(JOBS)
 
 # Reliability: the native suite under ASan, UBSan and LeakSanitizer (and the
 # concurrent calls under TSan); a fuzz run of FUZZ_SECONDS seconds.

@@ -1,33 +1,57 @@
 function build_leadgrab (outdir)
-% build_leadgrab  Compile leadgrab with this host's mex command.
+% build_leadgrab  Compile leadgrab for this host.
 %
-%   build_leadgrab compiles src/leadgrab.cpp into out/mex/leadgrab.EXT
-%   beside this script, EXT being the host's own suffix (mexext), puts the
-%   help file leadgrab.m beside it and adds that folder to the path, so
-%   that leadgrab and help leadgrab answer at once; savepath keeps it
-%   there for later sessions.
+%   build_leadgrab compiles leadgrab into the folder out/oct (GNU Octave)
+%   or out/mex (MATLAB) beside this script, adds that folder to the path,
+%   so that leadgrab and help leadgrab answer at once, and says so;
+%   savepath keeps it there for later sessions.
+%
+%   In Octave it makes the Octave-native leadgrab.oct with mkoctfile, its
+%   help text built in. In MATLAB it makes leadgrab.EXT with mex, EXT being
+%   the host's own suffix (mexext), and puts the help file leadgrab.m
+%   beside it.
 %
 %   build_leadgrab (outdir) puts them in the folder outdir instead.
-%
-%   It runs in MATLAB and in GNU Octave, each with its own mex command.
 
 top = fileparts (mfilename ('fullpath'));
+src = fullfile (top, 'src');
+in_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
 if nargin < 1
-  outdir = fullfile (top, 'out', 'mex');
+  if in_octave
+    outdir = fullfile (top, 'out', 'oct');
+  else
+    outdir = fullfile (top, 'out', 'mex');
+  end
 end
 if ~exist (outdir, 'dir')
   mkdir (outdir);
 end
-source = fullfile (top, 'src', 'leadgrab.cpp');
-target = fullfile (outdir, ['leadgrab.' mexext]);
-if exist ('OCTAVE_VERSION', 'builtin')
-  % Octave's mex hands its options to mkoctfile, which names the output with -o.
-  mex ('-o', target, source);
+if in_octave
+  target = fullfile (outdir, 'leadgrab.oct');
+  % The docstring, which holds the help text, is made from leadgrab.m.
+  help_dir = tempname ();
+  mkdir (help_dir);
+  header = fullfile (help_dir, 'leadgrab_help.h');
+  confirm_recursive_rmdir (false, 'local');
+  try
+    if system (sprintf ('sh "%s" "%s" > "%s"', fullfile (top, 'octave', 'help_header.sh'), ...
+                        fullfile (top, 'octave', 'leadgrab.m'), header)) ~= 0
+      error ('build_leadgrab: could not write %s', header);
+    end
+    mkoctfile (['-I' src], ['-I' help_dir], '-o', target, ...
+               fullfile (top, 'octave', 'leadgrab_oct.cpp'), fullfile (src, 'block.cpp'));
+  catch err
+    rmdir (help_dir, 's');
+    rethrow (err);
+  end
+  rmdir (help_dir, 's');
+  fprintf ('leadgrab built: %s\n', target);
 else
-  mex ('-outdir', outdir, '-output', 'leadgrab', source);
+  mex ('-outdir', outdir, '-output', 'leadgrab', fullfile (src, 'leadgrab.cpp'), fullfile (src, 'block.cpp'));
+  copyfile (fullfile (top, 'octave', 'leadgrab.m'), outdir);
+  fprintf ('leadgrab built: %s (its help file leadgrab.m beside it)\n', ...
+           fullfile (outdir, ['leadgrab.' mexext]));
 end
-copyfile (fullfile (top, 'octave', 'leadgrab.m'), outdir);
-fprintf ('leadgrab built: %s (its help file leadgrab.m beside it)\n', target);
 addpath (outdir);
 fprintf ('added %s to the path; savepath keeps it for later sessions\n', outdir);
 end

@@ -1,7 +1,9 @@
 ## assert_bundled_frames_and_help (record, help_source)
-## Checks the leadgrab that the path finds: its first ten frames of the
-## bundled record, and that help prints the whole text of the help file.
+## Checks the leadgrab that the path finds: that it is the build the test
+## names, its first ten frames of the bundled record, and that help prints
+## the whole text of the help file.
 function assert_bundled_frames_and_help (record, help_source)
+  assert_leadgrab_build ();
   x = leadgrab (record, 2, 0, 9);
   assert (x, [repmat([995, 1011], 8, 1); 1000, 1008; 997, 1008]);
   help_text = strtrim (regexprep (fileread (help_source), "^%", "", "lineanchors"));

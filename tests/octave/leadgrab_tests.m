@@ -1,7 +1,9 @@
-## Tests of leadgrab.mex in a real Octave session: the shared case table,
-## the argument-count errors and a real record.
+## Tests of leadgrab in a real Octave session, run against each Octave build
+## (LEADGRAB_BUILD names it): the shared case table, the argument-count
+## errors and a real record.
 
 %!shared cases, fixtures, messages
+%! assert_leadgrab_build ();
 %! [cases, fixtures] = leadgrab_cases (getenv ("LEADGRAB_CASES"));
 %! messages = struct ("outside", "leadgrab: Error: Requested samples lie outside the input file.",
 %!                    "open", "leadgrab: Error: Unable to open input file.",

@@ -14,8 +14,10 @@
 %! package_dir = info{1}.dir;
 
 %!test
-%! ## The function that answers is the one pkg built, not one from the build tree.
-%! assert (which ("leadgrab"), fullfile (package_dir, "leadgrab.mex"));
+%! ## The function that answers is the native build that pkg compiled into
+%! ## the prefix, not one from the build tree.
+%! found = which ("leadgrab");
+%! assert (strncmp (found, prefix, numel (prefix)), found);
 %! assert (strncmp (package_dir, prefix, numel (prefix)));
 %! record = fullfile (package_dir, "examples", "mitdb-100-first-minute.dat");
 %! assert_bundled_frames_and_help (record, getenv ("LEADGRAB_HELP_SOURCE"));

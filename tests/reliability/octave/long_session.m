@@ -7,6 +7,7 @@
 ## small margin of those after the first 1,000 calls.
 ## @end deftypefn
 function long_session ()
+  assert_leadgrab_build ();
   dir = tempname ();
   mkdir (dir);
   a = write_file (fullfile (dir, "a.dat"), "0AF0EC1EF0D832F0C446F0B0");

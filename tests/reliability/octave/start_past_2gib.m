@@ -6,6 +6,7 @@
 ## cannot hold such a sparse file; raises an error on a wrong result.
 ## @end deftypefn
 function status = start_past_2gib ()
+  assert_leadgrab_build ();
   path = [tempname() ".dat"];
   ## Pair p lies at byte 3p; two leads make each frame one pair.
   pairs = [ 715827883, 100, -100;     # byte 2,147,483,649: past 2^31
