@@ -47,6 +47,18 @@
 %! endfor
 %! assert (leadgrab (c.file, 1, 0, 0), 10);
 
+%!test
+%! ## A result too large for any memory: the host's out-of-memory error, and
+%! ## the session goes on.
+%! c = cases(strcmp ({cases.name}, "one_lead_odd_start"));
+%! try
+%!   leadgrab (c.file, 32767, 0, 2147483646);
+%!   error ("a matrix of 2^31 - 1 by 32767 was made");
+%! catch err
+%!   assert (regexp (err.message, '^(leadgrab: failed to allocate \d+ bytes|out of memory)', "once"), 1, err.message);
+%! end_try_catch
+%! assert (leadgrab (c.file, 1, 0, 0), 10);
+
 %!error <leadgrab: Write four input arguments> leadgrab ()
 %!error <leadgrab: Write four input arguments> leadgrab ("a.dat", 1, 0)
 %!error <leadgrab: Write four input arguments> leadgrab ("a.dat", 1, 0, 1, 2)
