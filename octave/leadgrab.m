@@ -36,10 +36,21 @@
 %       outside it.
 %   Insufficient memory in leadgrab
 %       The host cannot make the result matrix.
-%   The host's own message (Octave: failed to allocate -16 bytes of memory)
+%   The host's own out-of-memory message (Octave: "failed to allocate N
+%   bytes of memory" for a MEX file, "out of memory or dimension too large
+%   for Octave's index type" for leadgrab.oct)
+%       The result matrix is too large for the memory there is.
+%   The host's own message for a negative size (a MEX file in Octave:
+%   failed to allocate -16 bytes of memory); from leadgrab.oct:
+%   Error: Requested block has a negative size (end_sample below
+%   initial_sample - 1, or num_leads from 32768 to 65535 in 16 bits).
 %       end_sample below initial_sample - 1, or a num_leads that reads as
-%       negative in 16 bits (32768 to 65535): the negative size goes to
-%       the host, whose answer it is.
+%       negative in 16 bits (32768 to 65535). A MEX file hands the
+%       negative size to the host, whose answer it is.
+%   The host's own message for a number that is not one (Octave: "invalid
+%   conversion from real matrix to real scalar", "wrong type argument")
+%       A number given as an empty array, a cell, a struct or a function
+%       handle. Any other array gives its first element.
 %   Error: Unable to open input file.
 %       The file cannot be opened for reading.
 %   Error: Requested samples lie outside the input file.
