@@ -7,7 +7,8 @@ function demo_leadgrab (outdir)
   info = dir (record);
   frames = info.bytes / 3;               # two leads: one pair of three bytes per frame
   x = leadgrab (record, 2, 0, frames - 1);
-  printf ("leadgrab read %s: %d frames by %d leads\n", record, rows (x), columns (x));
+  [~, name, ext] = fileparts (which ("leadgrab"));
+  printf ("%s read %s: %d frames by %d leads\n", [name ext], record, rows (x), columns (x));
   printf ("first frames (raw sample values):\n");
   printf ("  %5d  %5d\n", x(1:10, :)');
 
