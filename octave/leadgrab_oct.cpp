@@ -23,7 +23,7 @@
     "or num_leads from 32768 to 65535 in 16 bits)."
 
 /* Raises `message` as the MEX interface shows it: the function's name in front, no line feed after. */
-static void raise(const char *message)
+static void raise_error(const char *message)
 {
     std::string text(message);
     if (!text.empty() && text.back() == '\n')
@@ -54,9 +54,9 @@ static Matrix uninitialised_matrix(int32_t rows, int32_t cols)
 DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 {
     if (args.length() != 4)
-        raise(LEADGRAB_FOUR_INPUTS);
+        raise_error(LEADGRAB_FOUR_INPUTS);
     if (nargout > 1)
-        raise(LEADGRAB_ONE_OUTPUT);
+        raise_error(LEADGRAB_ONE_OUTPUT);
 
     std::string name = file_name(args(0));
     /* The first real element, converted as the MEX interface's mxGetScalar converts it. */
@@ -67,17 +67,17 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
     int32_t initial_sample = 0, num_samples = 0;
     if (!block_from_numbers(leads_value, initial_value, end_value, &num_leads, &initial_sample,
                             &num_samples))
-        raise(LEADGRAB_RANGE);
+        raise_error(LEADGRAB_RANGE);
     if (num_samples < 0 || num_leads < 0)
-        raise(LEADGRAB_NEGATIVE_SIZE);
+        raise_error(LEADGRAB_NEGATIVE_SIZE);
 
     Matrix result = uninitialised_matrix(num_samples, num_leads);
     FILE *stream = fopen(name.c_str(), "rb");
     if (stream == NULL)
-        raise(LEADGRAB_OPEN);
+        raise_error(LEADGRAB_OPEN);
     int status = read_212_block(stream, num_leads, initial_sample, num_samples, result.fortran_vec());
     fclose(stream); /* before the error, which does not return */
     if (status == READ_212_OUTSIDE)
-        raise(LEADGRAB_OUTSIDE);
+        raise_error(LEADGRAB_OUTSIDE);
     return ovl(result);
 }
