@@ -21,7 +21,7 @@ copy=$work/sources second=$work/build
 (
     set -e
     umask 077
-    export TZ=LEADGRAB-5:30
+    export TZ=LEADGRAB-5:30  # a zone 5:30 east of UTC
     unset MAKEFLAGS MFLAGS MAKELEVEL
     if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source_dir" && pwd -P)" ]; then
         git clone -q --shared --no-checkout "$source_dir" "$copy"
@@ -29,11 +29,10 @@ copy=$work/sources second=$work/build
     else
         mkdir "$copy"
     fi
-    case $build_dir/ in
-        "$source_dir"/*) build_inside=./${build_dir#"$source_dir"/} ;;
-        *) build_inside=./.git ;;
-    esac
-    (cd "$source_dir" && tar --exclude=./.git --exclude="$build_inside" -cf - .) |
+    # The files, without git's own or a build tree inside the sources.
+    set -- --exclude=./.git
+    case $build_dir/ in "$source_dir"/*) set -- "$@" --exclude="./${build_dir#"$source_dir"/}" ;; esac
+    (cd "$source_dir" && tar "$@" -cf - .) |
         tar -C "$copy" --no-same-permissions -m -xf -
     cmake -S "$copy" -B "$second" -G "Unix Makefiles" --log-level=WARNING
     cmake --build "$second" --target release -j "$(nproc)"
