@@ -32,6 +32,13 @@ clean:
 package: configure
 	@cmake --build $(OUT) --target octave_package
 
+# out/release/: an archive for each platform plug-in, the Octave package and
+# SHA256SUMS over them; the same commit gives the same bytes.
+.PHONY: release
+
+release: configure
+	@cmake --build $(OUT) --target release -j $(JOBS)
+
 # The platform plug-ins: out/linux-x86/leadgrab.mexglx,
 # out/solaris-sparc/leadgrab.mexsol, out/windows-x86/leadgrab.dll.
 .PHONY: linux-x86 solaris-sparc windows-x86 all
