@@ -127,6 +127,8 @@ TEST(Gateway, ErrorPathsReleaseTheNameAndReportOnce)
         {"no matrix", signal_file(), 1, 0, 1, true, "2 1", {memory, "mxFree"}, true},
         {"no matrix and a missing file", "/nonexistent/a.dat", 1, 0, 1, true, "2 1", {memory, "mxFree"}, true},
         {"negative row count", signal_file(), 1, 5, 2, false, "-2 1", {memory, "mxFree"}, true},
+        {"row count -2^31, the lowest in range", signal_file(), 1, 2147483647, -2, false, "-2147483648 1",
+         {memory, "mxFree"}, true},
         {"leads wrap to negative", signal_file(), 40000, 0, 1, false, "2 -25536", {memory, "mxFree"}, true},
         {"leads 32768", signal_file(), 32768, 0, 1, false, "2 -32768", {memory, "mxFree"}, true},
         {"past the end", signal_file(), 1, 6, 9, false, "4 1", {"mxGetPr", outside, "mxFree"}, false},

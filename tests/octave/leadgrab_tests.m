@@ -65,6 +65,8 @@
 %!error <leadgrab: Write four input arguments> [a, b] = leadgrab ("a.dat", 1, 0)
 %!error <leadgrab: Write one output argument> [a, b] = leadgrab ("a.dat", 1, 0, 1)
 %!error <leadgrab: Error: Unable to open input file.> leadgrab (7, 1, 0, 1)
+## A frame count of -2^31 is in range: the host refuses the negative size.
+%!error <failed to allocate> leadgrab ("a.dat", 1, 2147483647, -2)
 
 %!test
 %! path = fullfile (getenv ("LEADGRAB_SHARED_DATA"), "mitdb-100.dat");

@@ -69,10 +69,10 @@ TEST(FaultMatrix, FileCutAtEveryLengthGivesExactSamplesOrOutside)
     }
 }
 
-// 16,000 bytes: a block over it takes more than one of the reader's chunks.
-Bytes long_file()
+// `size` bytes of noise, the same each time.
+Bytes noise(size_t size)
 {
-    Bytes bytes(16000);
+    Bytes bytes(size);
     unsigned state = 12345;
     for (unsigned char &b : bytes) {
         state = state * 1103515245u + 12345u;
@@ -90,8 +90,10 @@ struct Scenario {
 
 std::vector<Scenario> scenarios()
 {
-    const Bytes big = long_file();
+    const Bytes big = noise(16000);
     const std::string big_path = scratch_dir().write("long.dat", big);
+    const Bytes two_chunks = noise(3 * 16385); // the reader's first fread asks for 16384 pairs
+    const std::string two_chunks_path = scratch_dir().write("two-chunks.dat", two_chunks);
     const std::string path = scratch_dir().write("short.dat", short_file);
     const std::string copy_path = scratch_dir().path() + "/copy.dat";
     const std::string missing = scratch_dir().path() + "/no-such-file.dat";
@@ -100,10 +102,11 @@ std::vector<Scenario> scenarios()
         change(s);
         return s;
     };
-    io_faults::Plan none, fail_open, fail_seek, reads_end, truncated, unlinked;
+    io_faults::Plan none, fail_open, fail_seek, reads_end, short_read, truncated, unlinked;
     fail_open.fail_open = true;
     fail_seek.fail_seek = true;
     reads_end.reads_end_at = 13001; // sample 8666 is the last whose two bytes come
+    short_read.first_read_short = true;
     truncated.truncate_at_seek = true;
     unlinked.unlink_at_open = true;
 
@@ -141,6 +144,10 @@ std::vector<Scenario> scenarios()
         {"read error past the block", block(big_path, cut(13001), 2, 100, 4332), reads_end},
         {"read error at the last wanted byte", block(big_path, cut(13001), 1, 0, 8667), reads_end},
         {"read error just past the last wanted byte", block(big_path, cut(13001), 1, 0, 8666), reads_end},
+        // The stream ends, as the reader sees it, where its first fread came back short.
+        {"first of two reads one byte short",
+         block(two_chunks_path, Bytes(two_chunks.begin(), two_chunks.begin() + 3 * 16384 - 1), 1, 0, 32768),
+         short_read},
         {"file cut to nothing while open", block(copy_path, Bytes(), 2, 1, 3), truncated, true},
         {"file removed while open", block(copy_path, short_file, 2, 1, 3), unlinked, true},
         {"file gone after its removal", block(copy_path, std::nullopt, 2, 1, 3), none},

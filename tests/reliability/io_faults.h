@@ -12,6 +12,7 @@ struct Plan {
     bool fail_open = false;      // fopen gives no stream (as when no descriptor is left)
     bool fail_seek = false;      // fseek refuses and leaves the stream where it is
     long reads_end_at = -1;      // from this byte on, fread delivers nothing (a read error)
+    bool first_read_short = false; // the first fread gives one item (byte) less than asked, later ones all
     bool truncate_at_seek = false; // the file is cut to nothing just before the seek
     bool unlink_at_open = false; // the file is removed right after it is opened
 };
