@@ -65,8 +65,23 @@
 %!error <leadgrab: Write four input arguments> [a, b] = leadgrab ("a.dat", 1, 0)
 %!error <leadgrab: Write one output argument> [a, b] = leadgrab ("a.dat", 1, 0, 1)
 %!error <leadgrab: Error: Unable to open input file.> leadgrab (7, 1, 0, 1)
-## A frame count of -2^31 is in range: the host refuses the negative size.
-%!error <failed to allocate> leadgrab ("a.dat", 1, 2147483647, -2)
+%!test
+%! ## Negative sizes in range (a frame count of -2^31, the lowest; -2; a lead
+%! ## count of 32768, negative in 16 bits): the MEX build hands them to the
+%! ## host, which refuses them; the native build says what is wrong itself.
+%! if (strcmp (getenv ("LEADGRAB_BUILD"), "mex"))
+%!   expected = '^leadgrab: failed to allocate -\d+ bytes';
+%! else
+%!   expected = '^leadgrab: Error: Requested block has a negative size \(';
+%! endif
+%! for numbers = {{1, 2147483647, -2}, {1, 5, 2}, {32768, 0, 1}}
+%!   try
+%!     leadgrab ("a.dat", numbers{1}{:});
+%!     error ("a block of negative size was made");
+%!   catch err
+%!     assert (regexp (err.message, expected, "once"), 1, err.message);
+%!   end_try_catch
+%! endfor
 
 %!test
 %! path = fullfile (getenv ("LEADGRAB_SHARED_DATA"), "mitdb-100.dat");
