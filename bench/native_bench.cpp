@@ -475,6 +475,7 @@ int main(int argc, char **argv)
 
     std::vector<Row> rows;
     bool native_ok = true, native_same = true;
+    double reader_12_leads = NAN; // read_212_block on the ECG-like 12-lead block, ns per sample
     for (const Block &b : blocks) {
         Row r;
         int64_t samples = (int64_t)b.leads * b.frames;
@@ -497,6 +498,8 @@ int main(int argc, char **argv)
         else
             r.instructions = "–";
         r.peak = "–";
+        if (b.data == "ecg" && b.leads == 12)
+            reader_12_leads = r.reader;
         if (b.leads == 2 || b.leads == 12) {
             bool near_floor = r.reader / r.floor <= 3, past_per_pair = r.reference / r.reader >= 8;
             native_ok = native_ok && near_floor && past_per_pair;
@@ -562,7 +565,12 @@ int main(int argc, char **argv)
         if (b.leads == 12) {
             bool near_floor = r.reader / r.floor <= 1.35;
             oct_floor_ok = oct_floor_ok && near_floor;
-            r.targets += "; ≤ 1.35× native floor: " + mark(near_floor);
+            r.targets += "; ≤ 1.35× native floor: " + mark(near_floor) + " (" + fixed(r.reader / r.floor, 3) + "×";
+            if (!near_floor)
+                r.targets += ": above the floor's " + fixed(r.floor, 2) + " ns/sample the build spends " +
+                             fixed(r.reader - r.floor, 2) + " reading and decoding; read_212_block takes " +
+                             fixed(reader_12_leads, 2) + " into memory already touched";
+            r.targets += ")";
         }
         bool one_copy = peak_per_result(oct, b) <= 1.1;
         oct_peak_ok = oct_peak_ok && one_copy;
