@@ -349,12 +349,16 @@ struct OctaveBlock {
     int reps;
 };
 
-std::string octave_arguments(const OctaveBlock &b) { return "'" + b.path + "', " + std::to_string(b.leads) + ", " + std::to_string(b.frames); }
+// The file, the lead count and the frames of `b`, as the Octave scripts take them.
+std::string octave_arguments(const OctaveBlock &b)
+{
+    return "'" + b.path + "', " + std::to_string(b.leads) + ", " + std::to_string(b.frames);
+}
 
 OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps)
 {
-    std::string text = run_capture(
-        octave_command("bench_one('" + what + "', " + octave_arguments(b) + ", " + std::to_string(reps) + ")", leadgrab_dir));
+    std::string call = "bench_one('" + what + "', " + octave_arguments(b) + ", " + std::to_string(reps) + ")";
+    std::string text = run_capture(octave_command(call, leadgrab_dir));
     OctaveRun r;
     if (std::sscanf(text.c_str(), "%lf %lf %lf", &r.seconds, &r.base_bytes, &r.peak_bytes) != 3)
         std::fprintf(stderr, "octave %s on %s said: %s\n", what.c_str(), b.path.c_str(), text.c_str());
@@ -365,11 +369,12 @@ OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, c
 // `piece` frames of the block it reads whole.
 bool octave_same(const std::string &leadgrab_dir, const OctaveBlock &b, int64_t piece)
 {
-    std::string text =
-        run_capture(octave_command("bench_same(" + octave_arguments(b) + ", " + std::to_string(piece) + ")", leadgrab_dir));
+    std::string call = "bench_same(" + octave_arguments(b) + ", " + std::to_string(piece) + ")";
+    std::string text = run_capture(octave_command(call, leadgrab_dir));
     if (text == "same\n")
         return true;
-    std::fprintf(stderr, "octave bench_same in %s on %s said: %s\n", leadgrab_dir.c_str(), b.path.c_str(), text.c_str());
+    std::fprintf(stderr, "octave bench_same in %s on %s said: %s\n", leadgrab_dir.c_str(), b.path.c_str(),
+                 text.c_str());
     return false;
 }
 
@@ -601,12 +606,12 @@ int main(int argc, char **argv)
     std::printf("\n");
     print_table(rows, stdout);
     std::printf("\nreader = read_212_block (native) or leadgrab (Octave, the build the side names); floor = one fread "
-                "of the same bytes plus writing as many doubles (native), a MEX that only makes and returns a matrix of "
-                "the same size (Octave, MEX build: the MEX host floor) or an .oct that makes the matrix as the native "
-                "build does, uninitialised, and writes every cell once (Octave, native build: the native floor); "
+                "of the same bytes plus writing as many doubles (native), a MEX that only makes and returns a matrix "
+                "of the same size (Octave, MEX build: the MEX host floor) or an .oct that makes the matrix as the "
+                "native build does, uninitialised, and writes every cell once (Octave, native build: the native floor); "
                 "reference = per-pair reading, one fread of three bytes per pair (native) or a vectorised decoder "
-                "written in Octave (Octave); gateway = the whole call through the stand-in host, which makes and zeroes "
-                "the matrix. Times are the best of the repetitions; ratios are taken in this run.\n");
+                "written in Octave (Octave); gateway = the whole call through the stand-in host, which makes and "
+                "zeroes the matrix. Times are the best of the repetitions; ratios are taken in this run.\n");
     std::printf("results: native reader %s per-pair reading on every block; both Octave builds %s the Octave decoder "
                 "on both records, and the native build on the first, middle and last %lld frames of the whole day\n",
                 native_same ? "equal to" : "DIFFERENT FROM", octave_all_same ? "equal to" : "NOT ALL EQUAL TO",
