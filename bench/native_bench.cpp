@@ -480,7 +480,7 @@ int main(int argc, char **argv)
 
     std::vector<Row> rows;
     bool native_ok = true, native_same = true;
-    double reader_12_leads = NAN; // read_212_block on the ECG-like 12-lead block, ns per sample
+    double reader_12_leads = NAN, floor_12_leads = NAN; // on the ECG-like 12-lead block, ns per sample
     for (const Block &b : blocks) {
         Row r;
         int64_t samples = (int64_t)b.leads * b.frames;
@@ -504,7 +504,7 @@ int main(int argc, char **argv)
             r.instructions = "–";
         r.peak = "–";
         if (b.data == "ecg" && b.leads == 12)
-            reader_12_leads = r.reader;
+            reader_12_leads = r.reader, floor_12_leads = r.floor;
         if (b.leads == 2 || b.leads == 12) {
             bool near_floor = r.reader / r.floor <= 3, past_per_pair = r.reference / r.reader >= 8;
             native_ok = native_ok && near_floor && past_per_pair;
@@ -572,9 +572,11 @@ int main(int argc, char **argv)
             oct_floor_ok = oct_floor_ok && near_floor;
             r.targets += "; ≤ 1.35× native floor: " + mark(near_floor) + " (" + fixed(r.reader / r.floor, 3) + "×";
             if (!near_floor)
-                r.targets += ": above the floor's " + fixed(r.floor, 2) + " ns/sample the build spends " +
-                             fixed(r.reader - r.floor, 2) + " reading and decoding; read_212_block takes " +
-                             fixed(reader_12_leads, 2) + " into memory already touched";
+                r.targets += ": the target leaves " + fixed(0.35 * r.floor, 2) + " ns/sample above the floor's " +
+                             fixed(r.floor, 2) + " for reading and decoding, the build spends " +
+                             fixed(r.reader - r.floor, 2) + "; natively read_212_block takes " +
+                             fixed(reader_12_leads, 2) + " into memory already touched, its floor " +
+                             fixed(floor_12_leads, 2);
             r.targets += ")";
         }
         bool one_copy = peak_per_result(oct, b) <= 1.1;
@@ -591,7 +593,7 @@ int main(int argc, char **argv)
                              record("octave-ecg-12-leads-day.dat",
                                     [&](int64_t samples) { return repeated_bytes(twelve_lead, samples); },
                                     12 * day_frames),
-                             12, day_frames, 2};
+                             12, day_frames, 3};
     OctaveRun day_oct = octave_run("leadgrab", BENCH_OCT_DIR, day, day.reps);
     Row r = octave_row("native build", day, day_oct, octave_run("oct_floor", "", day, day.reps), OctaveRun());
     bool one_copy = peak_per_result(day_oct, day) <= 1.1, day_same = octave_same(BENCH_OCT_DIR, day, day_piece);
