@@ -8,10 +8,17 @@
 // host. Instructions per sample come from callgrind on a slice of the file.
 //
 // Octave rows: each measurement runs in an octave-cli process of its own
-// (bench/octave/bench_one.m): leadgrab, the host floor (bench/floor_mex.cpp,
-// which only makes and returns a matrix of the same size) and a vectorised
-// decoder written in Octave (bench/octave/decode_212.m), with the process's
-// peak memory against the result's size.
+// (bench/octave/bench_one.m) whose path holds one build of leadgrab at most,
+// the MEX build or the native build, each beside its floor: for the MEX build
+// the host floor (bench/floor_mex.cpp, which only makes and returns a matrix
+// of the same size), for the native build the native floor
+// (bench/floor_oct.cpp, which makes the matrix uninitialised as leadgrab.oct
+// does and writes every cell once); and a vectorised decoder written in Octave
+// (bench/octave/decode_212.m). Each gives the process's peak memory against
+// the result's size. Record 100 and a 12-lead record are read by both builds
+// and checked whole against the decoder (bench/octave/bench_same.m); a whole
+// day of 12 leads at 500 Hz (518.4 million samples, a 4.1 GB result) by the
+// native build only, checked against the decoder on three pieces.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -24,7 +31,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -38,6 +47,8 @@ namespace {
 const int64_t native_samples = 100000008;  // 1, 2, 3 and 12 leads all read whole frames
 const int64_t counted_samples = 1200000;   // the slice that callgrind counts
 const int64_t octave_frames = 1000000;     // the 12-lead record for Octave: 12 million samples
+const int64_t day_frames = 43200000;       // a whole day at 500 Hz: 518.4 million samples over 12 leads
+const int64_t day_piece = 100000;          // the frames of each piece of the whole day checked against the decoder
 
 // ---------------------------------------------------------------- data
 
@@ -99,14 +110,27 @@ long long file_size(const std::string &path)
     return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
 }
 
+// The bytes of `source` over and over until they hold `samples` samples; a source of whole frames
+// keeps every frame whole.
+std::vector<unsigned char> repeated_bytes(const std::string &source, int64_t samples)
+{
+    std::ifstream in(source, std::ios::binary);
+    std::vector<unsigned char> once((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((size_t)(samples / 2 * 3));
+    for (size_t at = 0; at < bytes.size() && !once.empty(); at += once.size())
+        std::memcpy(bytes.data() + at, once.data(), std::min(once.size(), bytes.size() - at));
+    return bytes;
+}
+
 // Writes the record unless it is already there (it is the same every run), then reads it once so
 // that it is in the page cache.
-std::string record(const std::string &name, const std::string &kind, int64_t samples)
+std::string record(const std::string &name, const std::function<std::vector<unsigned char>(int64_t)> &make,
+                   int64_t samples)
 {
     std::string path = BENCH_DATA_DIR "/" + name;
     if (file_size(path) != samples / 2 * 3) {
         std::fprintf(stderr, "making %s\n", path.c_str());
-        std::vector<unsigned char> bytes = kind == "ecg" ? ecg_bytes(samples) : random_bytes(samples);
+        std::vector<unsigned char> bytes = make(samples);
         std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (std::streamsize)bytes.size());
     }
     std::ifstream in(path, std::ios::binary);
@@ -294,11 +318,15 @@ struct OctaveRun {
     double peak_bytes = NAN; // high-water mark after it
 };
 
-std::string octave_command(const std::string &eval)
+// An octave-cli that evaluates `eval` with the floors and the scripts on its path, and one build of
+// leadgrab when `leadgrab_dir` names its folder, so that a process never sees both.
+std::string octave_command(const std::string &eval, const std::string &leadgrab_dir)
 {
-    return std::string(BENCH_OCTAVE_CLI) + " --no-gui --norc --quiet --no-history --path " BENCH_MEX_DIR
-                                           " --path " BENCH_FLOOR_DIR " --path " BENCH_SCRIPTS " --eval \"" +
-           eval + "\" 2>&1";
+    std::string path = " --path " BENCH_FLOOR_DIR " --path " BENCH_SCRIPTS;
+    if (!leadgrab_dir.empty())
+        path += " --path " + leadgrab_dir;
+    return std::string(BENCH_OCTAVE_CLI) + " --no-gui --norc --quiet --no-history" + path + " --eval \"" + eval +
+           "\" 2>&1";
 }
 
 std::string run_capture(const std::string &command)
@@ -314,14 +342,40 @@ std::string run_capture(const std::string &command)
     return text;
 }
 
-OctaveRun octave_run(const std::string &what, const std::string &path, int leads, int64_t frames, int reps)
+struct OctaveBlock {
+    std::string name, path;
+    int leads;
+    int64_t frames;
+    int reps;
+};
+
+// The file, the lead count and the frames of `b`, as the Octave scripts take them.
+std::string octave_arguments(const OctaveBlock &b)
 {
-    std::string text = run_capture(octave_command("bench_one('" + what + "', '" + path + "', " + std::to_string(leads) +
-                                                  ", " + std::to_string(frames) + ", " + std::to_string(reps) + ")"));
+    return "'" + b.path + "', " + std::to_string(b.leads) + ", " + std::to_string(b.frames);
+}
+
+OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps)
+{
+    std::string call = "bench_one('" + what + "', " + octave_arguments(b) + ", " + std::to_string(reps) + ")";
+    std::string text = run_capture(octave_command(call, leadgrab_dir));
     OctaveRun r;
     if (std::sscanf(text.c_str(), "%lf %lf %lf", &r.seconds, &r.base_bytes, &r.peak_bytes) != 3)
-        std::fprintf(stderr, "octave %s on %s said: %s\n", what.c_str(), path.c_str(), text.c_str());
+        std::fprintf(stderr, "octave %s on %s said: %s\n", what.c_str(), b.path.c_str(), text.c_str());
     return r;
+}
+
+// Whether the build in `leadgrab_dir` gives the decoder's cells for the first, middle and last
+// `piece` frames of the block it reads whole.
+bool octave_same(const std::string &leadgrab_dir, const OctaveBlock &b, int64_t piece)
+{
+    std::string call = "bench_same(" + octave_arguments(b) + ", " + std::to_string(piece) + ")";
+    std::string text = run_capture(octave_command(call, leadgrab_dir));
+    if (text == "same\n")
+        return true;
+    std::fprintf(stderr, "octave bench_same in %s on %s said: %s\n", leadgrab_dir.c_str(), b.path.c_str(),
+                 text.c_str());
+    return false;
 }
 
 // ---------------------------------------------------------------- the table
@@ -357,6 +411,31 @@ void print_table(const std::vector<Row> &rows, FILE *to)
                      r.instructions.c_str(), r.peak.c_str(), r.targets.c_str());
 }
 
+// Peak memory of a run against the size of the result of reading `b`.
+double peak_per_result(const OctaveRun &run, const OctaveBlock &b)
+{
+    return (run.peak_bytes - run.base_bytes) / (8.0 * b.leads * (double)b.frames);
+}
+
+// The row of one Octave build reading `b`: leadgrab, its floor and the decoder (NAN where not timed).
+Row octave_row(const std::string &build, const OctaveBlock &b, const OctaveRun &leadgrab, const OctaveRun &floor,
+               const OctaveRun &decoder)
+{
+    double samples = (double)b.leads * (double)b.frames;
+    Row r;
+    r.side = "Octave, " + build;
+    r.data = b.name;
+    r.leads = std::to_string(b.leads);
+    r.start = "even";
+    r.samples = fixed(samples / 1e6, 2) + " M";
+    r.reader = leadgrab.seconds * 1e9 / samples;
+    r.floor = floor.seconds * 1e9 / samples;
+    r.reference = decoder.seconds * 1e9 / samples;
+    r.instructions = "–";
+    r.peak = fixed(peak_per_result(leadgrab, b), 2) + " · " + fixed(peak_per_result(floor, b), 2);
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -371,7 +450,8 @@ int main(int argc, char **argv)
     // ---- native
     std::vector<Block> blocks;
     for (const char *data : {"ecg", "random"}) {
-        std::string path = record(std::string("native-") + data + ".dat", data, native_samples);
+        std::string path = record(std::string("native-") + data + ".dat",
+                                  std::string(data) == "ecg" ? ecg_bytes : random_bytes, native_samples);
         for (int leads : {1, 2, 3, 12})
             for (int initial : {0, 1}) {
                 // With an even lead count every frame starts on a pair, so an odd start is the same work.
@@ -400,6 +480,7 @@ int main(int argc, char **argv)
 
     std::vector<Row> rows;
     bool native_ok = true, native_same = true;
+    double reader_12_leads = NAN, floor_12_leads = NAN; // on the ECG-like 12-lead block, ns per sample
     for (const Block &b : blocks) {
         Row r;
         int64_t samples = (int64_t)b.leads * b.frames;
@@ -422,6 +503,8 @@ int main(int argc, char **argv)
         else
             r.instructions = "–";
         r.peak = "–";
+        if (b.data == "ecg" && b.leads == 12)
+            reader_12_leads = r.reader, floor_12_leads = r.floor;
         if (b.leads == 2 || b.leads == 12) {
             bool near_floor = r.reader / r.floor <= 3, past_per_pair = r.reference / r.reader >= 8;
             native_ok = native_ok && near_floor && past_per_pair;
@@ -441,72 +524,104 @@ int main(int argc, char **argv)
         two_lead = LEADGRAB_EXAMPLE_RECORD;
         two_lead_name = "mitdb-100 first minute";
     }
-    std::string twelve_lead = record("octave-ecg-12-leads.dat", "ecg", 12 * octave_frames);
-    struct OctaveBlock {
-        std::string name, path;
-        int leads;
-        int64_t frames;
-        int reps;
-    };
+    std::string twelve_lead = record("octave-ecg-12-leads.dat", ecg_bytes, 12 * octave_frames);
     const OctaveBlock octave_blocks[] = {
         {two_lead_name, two_lead, 2, file_size(two_lead) / 3, 30},
         {"ECG-like, 12 leads, 500 Hz", twelve_lead, 12, octave_frames, 10},
     };
-    bool octave_floor_ok = true, octave_decoder_ok = true, octave_peak_ok = true, octave_same = true;
+    bool mex_floor_ok = true, mex_decoder_ok = true, mex_peak_ok = true;
+    bool oct_mex_floor_ok = true, oct_floor_ok = true, oct_peak_ok = true, octave_all_same = true;
     for (const OctaveBlock &b : octave_blocks) {
-        OctaveRun lg = octave_run("leadgrab", b.path, b.leads, b.frames, b.reps);
-        OctaveRun fl = octave_run("floor", b.path, b.leads, b.frames, b.reps);
-        OctaveRun dec = octave_run("decoder", b.path, b.leads, b.frames, std::max(3, b.reps / 5));
-        std::string same = run_capture(octave_command("bench_same('" + b.path + "', " + std::to_string(b.leads) + ", " +
-                                                      std::to_string(b.frames) + ")"));
-        bool is_same = same.find("same") != std::string::npos;
-        octave_same = octave_same && is_same;
-        double samples = (double)b.leads * (double)b.frames;
-        double result_bytes = 8 * samples;
-        Row r;
-        r.side = "Octave";
-        r.data = b.name;
-        r.leads = std::to_string(b.leads);
-        r.start = "even";
-        r.samples = fixed(samples / 1e6, 2) + " M";
-        r.reader = lg.seconds * 1e9 / samples;
-        r.floor = fl.seconds * 1e9 / samples;
-        r.reference = dec.seconds * 1e9 / samples;
-        r.instructions = "–";
-        double lg_peak = (lg.peak_bytes - lg.base_bytes) / result_bytes;
-        double fl_peak = (fl.peak_bytes - fl.base_bytes) / result_bytes;
-        r.peak = fixed(lg_peak, 2) + " · " + fixed(fl_peak, 2);
-        bool peak_met = lg.peak_bytes - lg.base_bytes <= 1.10 * std::max(2 * result_bytes, fl.peak_bytes - fl.base_bytes);
-        octave_peak_ok = octave_peak_ok && peak_met;
+        OctaveRun mex = octave_run("leadgrab", BENCH_MEX_DIR, b, b.reps);
+        OctaveRun mex_floor = octave_run("mex_floor", "", b, b.reps);
+        OctaveRun oct = octave_run("leadgrab", BENCH_OCT_DIR, b, b.reps);
+        OctaveRun oct_floor = octave_run("oct_floor", "", b, b.reps);
+        OctaveRun dec = octave_run("decoder", "", b, std::max(3, b.reps / 5));
+        bool mex_same = octave_same(BENCH_MEX_DIR, b, b.frames), oct_same = octave_same(BENCH_OCT_DIR, b, b.frames);
+        octave_all_same = octave_all_same && mex_same && oct_same;
+        Row r = octave_row("MEX build", b, mex, mex_floor, dec);
+        double mex_peak = peak_per_result(mex, b);
+        bool peak_met = mex_peak <= 1.10 * std::max(2.0, peak_per_result(mex_floor, b));
+        mex_peak_ok = mex_peak_ok && peak_met;
         r.targets = "peak ≤ host's own + 10%: " + mark(peak_met);
         if (b.leads == 12) {
             bool met = r.reader / r.floor <= 1.25;
-            octave_floor_ok = met;
+            mex_floor_ok = met;
             r.targets = "≤ 1.25× host floor: " + mark(met) + "; " + r.targets;
         } else {
             bool met = r.reference / r.reader >= 10;
-            octave_decoder_ok = met;
+            mex_decoder_ok = met;
             r.targets = "≥ 10× Octave decoder: " + mark(met) +
                         (met ? "" : " (a reader at the host floor would be " + fixed(r.reference / r.floor, 1) + "×)") +
                         "; " + r.targets;
         }
-        if (!is_same)
+        if (!mex_same)
+            r.targets += " RESULTS DIFFER";
+        rows.push_back(r);
+
+        double mex_host_floor = r.floor;
+        r = octave_row("native build", b, oct, oct_floor, dec);
+        double limit = b.leads == 12 ? 0.75 : 1.0;
+        bool below_mex = r.reader / mex_host_floor <= limit;
+        oct_mex_floor_ok = oct_mex_floor_ok && below_mex;
+        r.targets = "≤ " + fixed(limit, 2) + "× MEX host floor: " + mark(below_mex) + " (" +
+                    fixed(r.reader / mex_host_floor, 2) + "×" +
+                    (below_mex ? "" : "; the native floor is " + fixed(r.floor / mex_host_floor, 2) + "×") + ")";
+        if (b.leads == 12) {
+            bool near_floor = r.reader / r.floor <= 1.35;
+            oct_floor_ok = oct_floor_ok && near_floor;
+            r.targets += "; ≤ 1.35× native floor: " + mark(near_floor) + " (" + fixed(r.reader / r.floor, 3) + "×";
+            if (!near_floor)
+                r.targets += ": the target leaves " + fixed(0.35 * r.floor, 2) + " ns/sample above the floor's " +
+                             fixed(r.floor, 2) + " for reading and decoding, the build spends " +
+                             fixed(r.reader - r.floor, 2) + "; natively read_212_block takes " +
+                             fixed(reader_12_leads, 2) + " into memory already touched, its floor " +
+                             fixed(floor_12_leads, 2);
+            r.targets += ")";
+        }
+        bool one_copy = peak_per_result(oct, b) <= 1.1;
+        oct_peak_ok = oct_peak_ok && one_copy;
+        r.targets += "; peak ≤ 1.1× result: " + mark(one_copy);
+        if (!oct_same)
             r.targets += " RESULTS DIFFER";
         rows.push_back(r);
     }
 
+    // A whole day of the 12-lead record, native build only: the decoder would need several times
+    // the result's 4.1 GB, so three pieces of it are checked instead.
+    const OctaveBlock day = {"ECG-like, 12 leads, 500 Hz, whole day",
+                             record("octave-ecg-12-leads-day.dat",
+                                    [&](int64_t samples) { return repeated_bytes(twelve_lead, samples); },
+                                    12 * day_frames),
+                             12, day_frames, 3};
+    OctaveRun day_oct = octave_run("leadgrab", BENCH_OCT_DIR, day, day.reps);
+    Row r = octave_row("native build", day, day_oct, octave_run("oct_floor", "", day, day.reps), OctaveRun());
+    bool one_copy = peak_per_result(day_oct, day) <= 1.1, day_same = octave_same(BENCH_OCT_DIR, day, day_piece);
+    oct_peak_ok = oct_peak_ok && one_copy;
+    octave_all_same = octave_all_same && day_same;
+    r.targets = "one call: " + fixed(day_oct.seconds, 2) + " s; peak ≤ 1.1× result (" +
+                fixed(8.0 * day.leads * (double)day.frames / 1e9, 2) + " GB): " + mark(one_copy);
+    if (!day_same)
+        r.targets += " RESULTS DIFFER";
+    rows.push_back(r);
+
     std::printf("\n");
     print_table(rows, stdout);
-    std::printf("\nreader = read_212_block (native) or leadgrab (Octave); floor = one fread of the same bytes plus "
-                "writing as many doubles (native) or a MEX that only makes and returns a matrix of the same size "
-                "(Octave); reference = per-pair reading, one fread of three bytes per pair (native) or a vectorised "
-                "decoder written in Octave (Octave); gateway = the whole call through the stand-in host, which makes "
-                "and zeroes the matrix. Times are the best of the repetitions; ratios are taken in this run.\n");
-    std::printf("results: native reader %s per-pair reading on every block; leadgrab %s the Octave decoder on both "
-                "records\n",
-                native_same ? "equal to" : "DIFFERENT FROM", octave_same ? "equal to" : "DIFFERENT FROM");
-    std::printf("targets: native %s; Octave host floor %s; Octave decoder %s; peak memory %s\n",
-                native_ok ? "met" : "NOT MET", octave_floor_ok ? "met" : "NOT MET",
-                octave_decoder_ok ? "met" : "NOT MET", octave_peak_ok ? "met" : "NOT MET");
-    return native_same && octave_same ? 0 : 1;
+    std::printf("\nreader = read_212_block (native) or leadgrab (Octave, the build the side names); floor = one fread "
+                "of the same bytes plus writing as many doubles (native), a MEX that only makes and returns a matrix "
+                "of the same size (Octave, MEX build: the MEX host floor) or an .oct that makes the matrix as the "
+                "native build does, uninitialised, and writes every cell once (Octave, native build: the native floor); "
+                "reference = per-pair reading, one fread of three bytes per pair (native) or a vectorised decoder "
+                "written in Octave (Octave); gateway = the whole call through the stand-in host, which makes and "
+                "zeroes the matrix. Times are the best of the repetitions; ratios are taken in this run.\n");
+    std::printf("results: native reader %s per-pair reading on every block; both Octave builds %s the Octave decoder "
+                "on both records, and the native build on the first, middle and last %lld frames of the whole day\n",
+                native_same ? "equal to" : "DIFFERENT FROM", octave_all_same ? "equal to" : "NOT ALL EQUAL TO",
+                (long long)day_piece);
+    auto met = [](bool ok) { return ok ? "met" : "NOT MET"; };
+    std::printf("targets: native %s; Octave MEX build: host floor %s, decoder %s, peak memory %s; Octave native build: "
+                "MEX host floor %s, native floor %s, peak memory %s\n",
+                met(native_ok), met(mex_floor_ok), met(mex_decoder_ok), met(mex_peak_ok), met(oct_mex_floor_ok),
+                met(oct_floor_ok), met(oct_peak_ok));
+    return native_same && octave_all_same ? 0 : 1;
 }

@@ -1,20 +1,29 @@
 ## -*- texinfo -*-
 ## @deftypefn {} {} bench_one (@var{what}, @var{file}, @var{num_leads}, @var{frames}, @var{reps})
 ## One measurement of make bench, in a process of its own: @var{what} is
-## "leadgrab", "floor" (a MEX that only makes and returns a matrix of the same
-## size) or "decoder" (decode_212).  Prints the best time of @var{reps} calls
-## in seconds, the resident bytes before the first call and the process's
+## "leadgrab" (whichever build the path holds), "mex_floor" (a MEX that only
+## makes and returns a matrix of the same size), "oct_floor" (an .oct that
+## makes the matrix as leadgrab.oct does and writes every cell once) or
+## "decoder" (decode_212).  Prints the best time of @var{reps} calls in
+## seconds, the resident bytes before the first call and the process's
 ## high-water mark after it.
 ## @end deftypefn
 function bench_one (what, file, num_leads, frames, reps)
   switch (what)
     case "leadgrab"
       read = @() leadgrab (file, num_leads, 0, frames - 1);
-    case "floor"
+    case "mex_floor"
       read = @() bench_floor (frames, num_leads);
+    case "oct_floor"
+      read = @() bench_floor_oct (frames, num_leads);
     case "decoder"
       read = @() decode_212 (file, num_leads, 0, frames - 1);
   endswitch
+  ## The high-water mark starts again from what is resident now, not from a
+  ## peak of Octave's start-up that the call could hide under.
+  fid = fopen ("/proc/self/clear_refs", "w");
+  fputs (fid, "5");
+  fclose (fid);
   before = status_bytes ("VmRSS");
   x = read ();
   peak = status_bytes ("VmHWM");
