@@ -22,8 +22,8 @@
     "Error: Requested block has a negative size (end_sample below initial_sample - 1, " \
     "or num_leads from 32768 to 65535 in 16 bits)."
 
-/* Raises `message` as the MEX interface shows it: the function's name in front, no line feed after. */
-static void raise_error(const char *message)
+/* Raises `message` as the MEX interface shows it (the function's name in front, no line feed after); does not return. */
+[[noreturn]] static void raise_error(const char *message)
 {
     std::string text(message);
     if (!text.empty() && text.back() == '\n')
