@@ -6,15 +6,14 @@
 #include <octave/oct.h>
 
 #include <algorithm>
-#include <memory>
+
+#include "uninitialised_matrix.h"
 
 DEFUN_DLD(bench_floor_oct, args, , "bench_floor_oct (rows, cols): a matrix of that size, each cell written once")
 {
     octave_idx_type rows = args(0).idx_type_value(), cols = args(1).idx_type_value();
-    size_t cells = (size_t)rows * (size_t)cols;
-    std::allocator<double> memory;
-    Matrix result(Array<double>(memory.allocate(cells), dim_vector(rows, cols)));
+    Matrix result = uninitialised_matrix(rows, cols);
     /* The row count, not a constant zero, which the compiler would make a memset with stores of another kind. */
-    std::fill(result.fortran_vec(), result.fortran_vec() + cells, (double)rows);
+    std::fill(result.fortran_vec(), result.fortran_vec() + result.numel(), (double)rows);
     return ovl(result);
 }

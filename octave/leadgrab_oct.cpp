@@ -11,11 +11,11 @@
 
 #include <stdio.h>
 
-#include <memory>
 #include <string>
 
 #include "leadgrab.h"
 #include "leadgrab_help.h"
+#include "uninitialised_matrix.h"
 
 /* A size that Octave cannot make, which the MEX build leaves to its host. */
 #define LEADGRAB_NEGATIVE_SIZE \
@@ -41,14 +41,6 @@ static std::string file_name(const octave_value &arg)
         return "";
     charNDArray chars = arg.char_array_value();
     return std::string(chars.data(), chars.numel());
-}
-
-/* A matrix whose cells are not yet written; it owns its memory from the start. */
-static Matrix uninitialised_matrix(int32_t rows, int32_t cols)
-{
-    std::allocator<double> memory;
-    size_t cells = (size_t)rows * (size_t)cols;
-    return Matrix(Array<double>(memory.allocate(cells), dim_vector(rows, cols)));
 }
 
 DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
