@@ -1,0 +1,64 @@
+// Instructions per sample, counted by callgrind in the function that does the reading (the
+// kernel's share of fread is not counted) on a slice of the file: this program runs itself under
+// callgrind with --count.
+#include "instruction_counts.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "records.h"
+#include "table.h"
+
+static const int64_t counted_samples = 1200000; // the slice that callgrind counts
+
+static std::string valgrind_path()
+{
+    return BENCH_VALGRIND[0] != '\0' && file_size(BENCH_VALGRIND) > 0 ? BENCH_VALGRIND : "";
+}
+
+static std::string self_path()
+{
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    return std::string(self, length > 0 ? (size_t)length : 0);
+}
+
+static double count(Method method, const Block &b)
+{
+    const char *function = method == reader ? "read_212_block" : method == per_pair ? "per_pair_read" : "floor_read";
+    std::string out_file = BENCH_DATA_DIR "/callgrind.out";
+    int32_t frames = (int32_t)(counted_samples / b.leads);
+    std::string command = valgrind_path() + " --tool=callgrind --callgrind-out-file=" + out_file +
+                          " --toggle-collect=" + function + " " + self_path() + " --count " +
+                          std::to_string((int)method) + " " + b.path + " " + std::to_string(b.leads) + " " +
+                          std::to_string(b.initial) + " " + std::to_string(frames) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return NAN;
+    std::ifstream in(out_file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 8, "summary:") == 0)
+            return std::atof(line.c_str() + 8) / ((double)frames * b.leads);
+    return NAN;
+}
+
+std::string instructions_per_sample(const Block &b)
+{
+    if (valgrind_path().empty())
+        return "–";
+    return fixed(count(reader, b), 1) + " · " + fixed(count(floor_of_machine, b), 1) + " · " +
+           fixed(count(per_pair, b), 1);
+}
+
+int count_once(char **argv)
+{
+    Block b{"", argv[3], (int16_t)std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    std::vector<double> out((size_t)b.leads * b.frames, 0.0);
+    std::vector<unsigned char> bytes((size_t)b.leads * b.frames * 3 / 2 + 3, 0);
+    read_once((Method)std::atoi(argv[2]), b, out.data(), bytes.data());
+    return 0;
+}

@@ -1,0 +1,44 @@
+// make bench: how fast leadgrab reads, against what the machine and the host allow, measured side
+// by side in one run and printed as one table: the native rows (native_rows.cpp, with callgrind's
+// instruction counts from instruction_counts.cpp) and the Octave rows (octave_rows.cpp, each
+// figure from an octave-cli of its own: octave_runs.cpp) on the records of records.cpp.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "instruction_counts.h"
+#include "native_rows.h"
+#include "octave_rows.h"
+#include "table.h"
+
+int main(int argc, char **argv)
+{
+    if (argc == 7 && std::strcmp(argv[1], "--count") == 0)
+        return count_once(argv);
+    benchmark::Initialize(&argc, argv);
+    NativeRows native = native_rows();
+    OctaveRows octave = octave_rows(native.reader_12_leads, native.floor_12_leads);
+
+    std::vector<Row> rows = native.rows;
+    rows.insert(rows.end(), octave.rows.begin(), octave.rows.end());
+    std::printf("\n");
+    print_table(rows, stdout);
+    std::printf("\nreader = read_212_block (native) or leadgrab (Octave, the build the side names); floor = one fread "
+                "of the same bytes plus writing as many doubles (native), a MEX that only makes and returns a matrix "
+                "of the same size (Octave, MEX build: the MEX host floor) or an .oct that makes the matrix as the "
+                "native build does, uninitialised, and writes every cell once (Octave, native build: the native floor); "
+                "reference = per-pair reading, one fread of three bytes per pair (native) or a vectorised decoder "
+                "written in Octave (Octave); gateway = the whole call through the stand-in host, which makes and "
+                "zeroes the matrix. Times are the best of the repetitions; ratios are taken in this run.\n");
+    std::printf("results: native reader %s per-pair reading on every block; both Octave builds %s the Octave decoder "
+                "on both records, and the native build on the first, middle and last %lld frames of the whole day\n",
+                native.same ? "equal to" : "DIFFERENT FROM", octave.same ? "equal to" : "NOT ALL EQUAL TO",
+                (long long)day_piece);
+    auto met = [](bool ok) { return ok ? "met" : "NOT MET"; };
+    std::printf("targets: native %s; Octave MEX build: host floor %s, decoder %s, peak memory %s; Octave native build: "
+                "MEX host floor %s, native floor %s, peak memory %s\n",
+                met(native.targets_met), met(octave.mex_floor_ok), met(octave.mex_decoder_ok), met(octave.mex_peak_ok),
+                met(octave.oct_mex_floor_ok), met(octave.oct_floor_ok), met(octave.oct_peak_ok));
+    return native.same && octave.same ? 0 : 1;
+}

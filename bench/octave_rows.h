@@ -1,0 +1,23 @@
+// The Octave rows of make bench: the MEX build and the native build, each beside its floor, and
+// the decoder written in Octave.
+#ifndef BENCH_OCTAVE_ROWS_H
+#define BENCH_OCTAVE_ROWS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "table.h"
+
+const int64_t day_piece = 100000; // the frames of each piece of the whole day checked against the decoder
+
+struct OctaveRows {
+    std::vector<Row> rows;
+    bool mex_floor_ok = true, mex_decoder_ok = true, mex_peak_ok = true;
+    bool oct_mex_floor_ok = true, oct_floor_ok = true, oct_peak_ok = true, same = true;
+};
+
+// `reader_12_leads` and `floor_12_leads` are the native rows' figures on 12 leads, in ns per
+// sample, which say what bounds the native build's floor target where it is missed.
+OctaveRows octave_rows(double reader_12_leads, double floor_12_leads);
+
+#endif

@@ -1,0 +1,34 @@
+// Measurements in Octave: each in an octave-cli process of its own (octave/bench_one.m), whose
+// path holds one build of leadgrab at most.
+#ifndef BENCH_OCTAVE_RUNS_H
+#define BENCH_OCTAVE_RUNS_H
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+struct OctaveBlock {
+    std::string name, path;
+    int leads;
+    int64_t frames;
+    int reps;
+};
+
+struct OctaveRun {
+    double seconds = NAN;
+    double base_bytes = NAN; // resident before the first call
+    double peak_bytes = NAN; // high-water mark after it
+};
+
+// The best time of `reps` calls of `what` ("leadgrab", "mex_floor", "oct_floor" or "decoder") on
+// the whole of `b`, with the build in `leadgrab_dir` (none when empty) on the path.
+OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps);
+
+// Whether the build in `leadgrab_dir` gives the decoder's cells for the first, middle and last
+// `piece` frames of the block it reads whole.
+bool octave_same(const std::string &leadgrab_dir, const OctaveBlock &b, int64_t piece);
+
+// Peak memory of a run against the size of the result of reading `b`.
+double peak_per_result(const OctaveRun &run, const OctaveBlock &b);
+
+#endif
