@@ -127,6 +127,19 @@
 %! check_all (calls, native_negative);
 
 %!test
+%! ## A name of two rows, ["ab"; "cd"], in a folder holding a file named as
+%! ## its characters read down the columns: acbd.
+%! copyfile (fullfile (fixtures, "A.dat"), fullfile (fixtures, "acbd"));
+%! here = pwd ();
+%! unwind_protect
+%!   cd (fixtures);
+%!   assert (leadgrab ("acbd", 1, 0, 0), 10);
+%!   check_all ({{{["ab"; "cd"], 1, 0, 0}, 1}}, native_negative);
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+
+%!test
 %! ## Last of all: the fixtures and the copy go.
 %! rmpath (mex_dir);
 %! confirm_recursive_rmdir (false, "local");
