@@ -1,19 +1,44 @@
 /*
  * The native floor for make bench: makes a double matrix of the given size
  * the way leadgrab.oct makes its result (memory taken uninitialised and handed
- * to Octave as it stands), writes every cell once and returns it.
+ * to Octave as it stands, advised to use 2 MB pages), and writes every cell
+ * once with as many threads as leadgrab.oct would read it with, each writing
+ * its range of rows of every column, the ranges cut as leadgrab.oct cuts them.
  */
 #include <octave/oct.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
+#include "parallel_read.h"
 #include "uninitialised_matrix.h"
 
-DEFUN_DLD(bench_floor_oct, args, , "bench_floor_oct (rows, cols): a matrix of that size, each cell written once")
+/*
+ * Rows first to next - 1 of every column. The row count, not a constant zero,
+ * which the compiler would make a memset with stores of another kind.
+ */
+static void write_rows(double *out, int64_t rows, int64_t cols, int64_t first, int64_t next)
+{
+    for (int64_t j = 0; j < cols; j++)
+        std::fill(out + j * rows + first, out + j * rows + next, (double)rows);
+}
+
+DEFUN_DLD(bench_floor_oct, args, ,
+          "[x, threads] = bench_floor_oct (rows, cols): a matrix of that size, each cell written once, and the "
+          "threads that wrote it")
 {
     octave_idx_type rows = args(0).idx_type_value(), cols = args(1).idx_type_value();
+    int64_t cells = (int64_t)rows * cols;
     Matrix result = uninitialised_matrix(rows, cols);
-    /* The row count, not a constant zero, which the compiler would make a memset with stores of another kind. */
-    std::fill(result.fortran_vec(), result.fortran_vec() + result.numel(), (double)rows);
-    return ovl(result);
+    double *out = result.fortran_vec();
+    advise_huge_pages(out, cells);
+    int threads = reading_threads(cells);
+    std::vector<std::thread> writers;
+    for (int k = 1; k < threads; k++)
+        writers.emplace_back(write_rows, out, rows, cols, rows * k / threads, rows * (k + 1) / threads);
+    write_rows(out, rows, cols, 0, rows / threads);
+    for (std::thread &writer : writers)
+        writer.join();
+    return ovl(result, threads);
 }

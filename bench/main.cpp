@@ -27,7 +27,8 @@ int main(int argc, char **argv)
     std::printf("\nreader = read_212_block (native) or leadgrab (Octave, the build the side names); floor = one fread "
                 "of the same bytes plus writing as many doubles (native), a MEX that only makes and returns a matrix "
                 "of the same size (Octave, MEX build: the MEX host floor) or an .oct that makes the matrix as the "
-                "native build does, uninitialised, and writes every cell once (Octave, native build: the native floor); "
+                "native build does, uninitialised and advised to use 2 MB pages, and writes every cell once with the "
+                "threads the build reads it with, T in the side's name (Octave, native build: the native floor); "
                 "reference = per-pair reading, one fread of three bytes per pair (native) or a vectorised decoder "
                 "written in Octave (Octave); gateway = the whole call through the stand-in host, which makes and "
                 "zeroes the matrix. Times are the best of the repetitions; ratios are taken in this run.\n");
@@ -37,8 +38,10 @@ int main(int argc, char **argv)
                 (long long)day_piece);
     auto met = [](bool ok) { return ok ? "met" : "NOT MET"; };
     std::printf("targets: native %s; Octave MEX build: host floor %s, decoder %s, peak memory %s; Octave native build: "
-                "MEX host floor %s, native floor %s, peak memory %s\n",
+                "MEX host floor %s, native floor on 12 M samples %s, whole day near the native floor %s and against "
+                "T = 1 %s, 10 s window against T = 1 %s, peak memory %s\n",
                 met(native.targets_met), met(octave.mex_floor_ok), met(octave.mex_decoder_ok), met(octave.mex_peak_ok),
-                met(octave.oct_mex_floor_ok), met(octave.oct_floor_ok), met(octave.oct_peak_ok));
+                met(octave.oct_mex_floor_ok), met(octave.oct_floor_ok), met(octave.day_floor_ok),
+                met(octave.day_threads_ok), met(octave.window_ok), met(octave.oct_peak_ok));
     return native.same && octave.same ? 0 : 1;
 }

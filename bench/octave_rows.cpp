@@ -1,19 +1,26 @@
 // The Octave rows. For the MEX build the floor is the host floor (floor_mex.cpp, which only makes
 // and returns a matrix of the same size), for the native build the native floor (floor_oct.cpp,
-// which makes the matrix uninitialised as leadgrab.oct does and writes every cell once); the
-// reference is a vectorised decoder written in Octave (octave/decode_212.m). Record 100 and a
-// 12-lead record are read by both builds and checked whole against the decoder
-// (octave/bench_same.m); a whole day of 12 leads at 500 Hz (518.4 million samples, a 4.1 GB
-// result) by the native build only, checked against the decoder on three pieces.
+// which makes the matrix as leadgrab.oct does, uninitialised and advised to use 2 MB pages, and
+// writes every cell once with the threads leadgrab.oct reads it with); the reference is a
+// vectorised decoder written in Octave (octave/decode_212.m). Record 100 and a 12-lead record are
+// read by both builds and checked whole against the decoder (octave/bench_same.m); a whole day of
+// 12 leads at 500 Hz (518.4 million samples, a 4.1 GB result) and a 10 s window of record 100 by
+// the native build only, the day checked against the decoder on three pieces. The native build's
+// large blocks and the window are read at its default threads and at one (LEADGRAB_THREADS=1).
 #include "octave_rows.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "octave_runs.h"
 #include "records.h"
 
 static const int64_t octave_frames = 1000000; // the 12-lead record for Octave: 12 million samples
 static const int64_t day_frames = 43200000;   // a whole day at 500 Hz: 518.4 million samples over 12 leads
+static const int64_t window_frames = 3600;    // 10 s of record 100 at 360 Hz
+static const char *const one_thread = "LEADGRAB_THREADS=1";
 
 // The row of one Octave build reading `b`: leadgrab, its floor and the decoder (NAN where not timed).
 static Row octave_row(const std::string &build, const OctaveBlock &b, const OctaveRun &leadgrab,
@@ -34,6 +41,52 @@ static Row octave_row(const std::string &build, const OctaveBlock &b, const Octa
     return r;
 }
 
+// The native build and its floor on `b`, both with `environment` added.
+struct NativeRuns {
+    OctaveRun build, floor;
+};
+
+static NativeRuns native_runs(const OctaveBlock &b, const std::string &environment)
+{
+    return {octave_run("leadgrab", BENCH_OCT_DIR, b, b.reps, environment),
+            octave_run("oct_floor", "", b, b.reps, environment)};
+}
+
+// The native build's row, named by the threads its floor wrote with (those it reads with), ending
+// in its peak memory target.
+static Row native_row(OctaveRows &octave, const OctaveBlock &b, const NativeRuns &runs, const OctaveRun &decoder,
+                      const std::string &targets)
+{
+    Row r = octave_row("native build, T = " + fixed(runs.floor.threads, 0), b, runs.build, runs.floor, decoder);
+    bool one_copy = peak_per_result(runs.build, b) <= 1.1;
+    octave.oct_peak_ok = octave.oct_peak_ok && one_copy;
+    r.targets = targets + (targets.empty() ? "" : "; ") + "peak ≤ 1.1× result: " + mark(one_copy);
+    return r;
+}
+
+static std::string megabytes(double bytes) { return fixed(bytes / (1 << 20), 0); }
+
+// What 2 MB pages one call of the build and of its floor added, against the result's size.
+static std::string huge_pages(const std::string &name, const OctaveBlock &b, const NativeRuns &runs)
+{
+    return name + " " + megabytes(runs.build.huge_bytes) + " · " + megabytes(runs.floor.huge_bytes) + " of " +
+           megabytes(8.0 * b.leads * (double)b.frames) + " MB";
+}
+
+// The setting of transparent huge pages: the word in brackets of the system's file.
+static std::string huge_page_setting()
+{
+    std::string text;
+    if (FILE *file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+        char line[256];
+        if (std::fgets(line, sizeof line, file))
+            text = line;
+        std::fclose(file);
+    }
+    size_t open = text.find('['), close = text.find(']');
+    return open != std::string::npos && close > open ? text.substr(open + 1, close - open - 1) : "none";
+}
+
 OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
 {
     OctaveRows octave;
@@ -48,11 +101,11 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
         {two_lead_name, two_lead, 2, file_size(two_lead) / 3, 30},
         {"ECG-like, 12 leads, 500 Hz", twelve_lead, 12, octave_frames, 10},
     };
+    NativeRuns twelve_default; // for the row on threads and pages
     for (const OctaveBlock &b : octave_blocks) {
         OctaveRun mex = octave_run("leadgrab", BENCH_MEX_DIR, b, b.reps);
         OctaveRun mex_floor = octave_run("mex_floor", "", b, b.reps);
-        OctaveRun oct = octave_run("leadgrab", BENCH_OCT_DIR, b, b.reps);
-        OctaveRun oct_floor = octave_run("oct_floor", "", b, b.reps);
+        NativeRuns oct = native_runs(b, "");
         OctaveRun dec = octave_run("decoder", "", b, std::max(3, b.reps / 5));
         bool mex_same = octave_same(BENCH_MEX_DIR, b, b.frames), oct_same = octave_same(BENCH_OCT_DIR, b, b.frames);
         octave.same = octave.same && mex_same && oct_same;
@@ -77,31 +130,38 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
         octave.rows.push_back(r);
 
         double mex_host_floor = r.floor;
-        r = octave_row("native build", b, oct, oct_floor, dec);
+        double build = oct.build.seconds * 1e9 / ((double)b.leads * (double)b.frames);
         double limit = b.leads == 12 ? 0.75 : 1.0;
-        bool below_mex = r.reader / mex_host_floor <= limit;
+        bool below_mex = build / mex_host_floor <= limit;
         octave.oct_mex_floor_ok = octave.oct_mex_floor_ok && below_mex;
-        r.targets = "≤ " + fixed(limit, 2) + "× MEX host floor: " + mark(below_mex) + " (" +
-                    fixed(r.reader / mex_host_floor, 2) + "×" +
-                    (below_mex ? "" : "; the native floor is " + fixed(r.floor / mex_host_floor, 2) + "×") + ")";
+        std::string targets = "≤ " + fixed(limit, 2) + "× MEX host floor: " + mark(below_mex) + " (" +
+                              fixed(build / mex_host_floor, 2) + "×" +
+                              (below_mex ? "" : "; the native floor is " +
+                                                    fixed(oct.floor.seconds / mex_floor.seconds, 2) + "×") +
+                              ")";
         if (b.leads == 12) {
-            bool near_floor = r.reader / r.floor <= 1.35;
-            octave.oct_floor_ok = octave.oct_floor_ok && near_floor;
-            r.targets += "; ≤ 1.35× native floor: " + mark(near_floor) + " (" + fixed(r.reader / r.floor, 3) + "×";
+            twelve_default = oct;
+            double ratio = oct.build.seconds / oct.floor.seconds, floor = build / ratio;
+            bool near_floor = ratio <= 1.5;
+            octave.oct_floor_ok = near_floor;
+            targets += "; ≤ 1.5× native floor: " + mark(near_floor) + " (" + fixed(ratio, 2) + "×";
             if (!near_floor)
-                r.targets += ": the target leaves " + fixed(0.35 * r.floor, 2) + " ns/sample above the floor's " +
-                             fixed(r.floor, 2) + " for reading and decoding, the build spends " +
-                             fixed(r.reader - r.floor, 2) + "; natively read_212_block takes " +
-                             fixed(reader_12_leads, 2) + " into memory already touched, its floor " +
-                             fixed(floor_12_leads, 2);
-            r.targets += ")";
+                targets += ": the target leaves " + fixed(0.5 * floor, 2) + " ns/sample above the floor's " +
+                           fixed(floor, 2) + " for reading and decoding, the build spends " +
+                           fixed(build - floor, 2) + "; natively read_212_block takes " + fixed(reader_12_leads, 2) +
+                           " on one thread into memory already touched, its floor " + fixed(floor_12_leads, 2);
+            targets += ")";
         }
-        bool one_copy = peak_per_result(oct, b) <= 1.1;
-        octave.oct_peak_ok = octave.oct_peak_ok && one_copy;
-        r.targets += "; peak ≤ 1.1× result: " + mark(one_copy);
+        r = native_row(octave, b, oct, dec, targets);
         if (!oct_same)
             r.targets += " RESULTS DIFFER";
         octave.rows.push_back(r);
+        if (b.leads == 12) {
+            NativeRuns single = native_runs(b, one_thread);
+            octave.rows.push_back(native_row(octave, b, single, dec,
+                                             "the default is " + fixed(single.build.seconds / oct.build.seconds, 1) +
+                                                 "× faster"));
+        }
     }
 
     // A whole day of the 12-lead record, native build only: the decoder would need several times
@@ -111,15 +171,52 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
                                     [&](int64_t samples) { return repeated_bytes(twelve_lead, samples); },
                                     12 * day_frames),
                              12, day_frames, 3};
-    OctaveRun day_oct = octave_run("leadgrab", BENCH_OCT_DIR, day, day.reps);
-    Row r = octave_row("native build", day, day_oct, octave_run("oct_floor", "", day, day.reps), OctaveRun());
-    bool one_copy = peak_per_result(day_oct, day) <= 1.1, day_same = octave_same(BENCH_OCT_DIR, day, day_piece);
-    octave.oct_peak_ok = octave.oct_peak_ok && one_copy;
+    NativeRuns day_default = native_runs(day, ""), day_single = native_runs(day, one_thread);
+    bool day_same = octave_same(BENCH_OCT_DIR, day, day_piece);
     octave.same = octave.same && day_same;
-    r.targets = "one call: " + fixed(day_oct.seconds, 2) + " s; peak ≤ 1.1× result (" +
-                fixed(8.0 * day.leads * (double)day.frames / 1e9, 2) + " GB): " + mark(one_copy);
+    double near_floor = day_default.build.seconds / day_default.floor.seconds;
+    double faster = day_single.build.seconds / day_default.build.seconds;
+    octave.day_floor_ok = near_floor <= 1.3;
+    octave.day_threads_ok = faster >= 5;
+    std::string targets = "one call: " + fixed(day_default.build.seconds, 2) + " s; ≤ 1.3× native floor: " +
+                          mark(octave.day_floor_ok) + " (" + fixed(near_floor, 2) + "×); ≥ 5× faster than T = 1: " +
+                          mark(octave.day_threads_ok) + " (" + fixed(faster, 1) + "×";
+    if (!octave.day_threads_ok)
+        targets += "; the floor at T = " + fixed(day_default.floor.threads, 0) + " is " +
+                   fixed(day_single.floor.seconds / day_default.floor.seconds, 1) + "× faster than at T = 1";
+    Row r = native_row(octave, day, day_default, OctaveRun(), targets + ")");
     if (!day_same)
         r.targets += " RESULTS DIFFER";
     octave.rows.push_back(r);
+    octave.rows.push_back(
+        native_row(octave, day, day_single, OctaveRun(), "one call: " + fixed(day_single.build.seconds, 2) + " s"));
+
+    // A small block, which the calling thread reads alone whatever the setting.
+    const OctaveBlock window = {two_lead_name.substr(0, two_lead_name.find(' ')) + ", a 10 s window", two_lead, 2,
+                                window_frames, 30};
+    NativeRuns window_default = native_runs(window, ""), window_single = native_runs(window, one_thread);
+    double against_one = window_default.build.seconds / window_single.build.seconds;
+    octave.window_ok = against_one <= 1.05;
+    octave.rows.push_back(native_row(octave, window, window_default, OctaveRun(),
+                                     "≤ 1.05× T = 1: " + mark(octave.window_ok) + " (" + fixed(against_one, 3) +
+                                         "×: " + fixed(window_default.build.seconds * 1e6, 1) + " µs against " +
+                                         fixed(window_single.build.seconds * 1e6, 1) + " µs a call)"));
+    octave.rows.push_back(native_row(octave, window, window_single, OctaveRun(), ""));
+
+    const char *setting = std::getenv("LEADGRAB_THREADS");
+    Row pages;
+    pages.side = "Octave, native build";
+    pages.data = "threads and pages";
+    pages.leads = pages.start = pages.samples = pages.instructions = pages.peak = "–";
+    pages.targets = "T = " + fixed(day_default.floor.threads, 0) + " at the default (LEADGRAB_THREADS " +
+                    (setting ? std::string("= ") + setting : std::string("unset")) + ", " +
+                    std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " processors), " +
+                    fixed(day_single.floor.threads, 0) + " with " + one_thread +
+                    "; transparent huge pages: " + huge_page_setting() +
+                    "; 2 MB pages one call added, build · floor: " + huge_pages("whole day", day, day_default) +
+                    ", at T = 1 " + megabytes(day_single.build.huge_bytes) + " · " +
+                    megabytes(day_single.floor.huge_bytes) + "; " +
+                    huge_pages("12 M samples", octave_blocks[1], twelve_default);
+    octave.rows.push_back(pages);
     return octave;
 }

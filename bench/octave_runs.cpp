@@ -5,13 +5,14 @@
 
 // An octave-cli that evaluates `eval` with the floors and the scripts on its path, and one build of
 // leadgrab when `leadgrab_dir` names its folder, so that a process never sees both.
-static std::string octave_command(const std::string &eval, const std::string &leadgrab_dir)
+static std::string octave_command(const std::string &eval, const std::string &leadgrab_dir,
+                                  const std::string &environment = "")
 {
     std::string path = " --path " BENCH_FLOOR_DIR " --path " BENCH_SCRIPTS;
     if (!leadgrab_dir.empty())
         path += " --path " + leadgrab_dir;
-    return std::string(BENCH_OCTAVE_CLI) + " --no-gui --norc --quiet --no-history" + path + " --eval \"" + eval +
-           "\" 2>&1";
+    return (environment.empty() ? "" : environment + " ") + BENCH_OCTAVE_CLI +
+           " --no-gui --norc --quiet --no-history" + path + " --eval \"" + eval + "\" 2>&1";
 }
 
 static std::string run_capture(const std::string &command)
@@ -33,12 +34,14 @@ static std::string octave_arguments(const OctaveBlock &b)
     return "'" + b.path + "', " + std::to_string(b.leads) + ", " + std::to_string(b.frames);
 }
 
-OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps)
+OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps,
+                     const std::string &environment)
 {
     std::string call = "bench_one('" + what + "', " + octave_arguments(b) + ", " + std::to_string(reps) + ")";
-    std::string text = run_capture(octave_command(call, leadgrab_dir));
+    std::string text = run_capture(octave_command(call, leadgrab_dir, environment));
     OctaveRun r;
-    if (std::sscanf(text.c_str(), "%lf %lf %lf", &r.seconds, &r.base_bytes, &r.peak_bytes) != 3)
+    if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf", &r.seconds, &r.base_bytes, &r.peak_bytes, &r.huge_bytes,
+                    &r.threads) != 5)
         std::fprintf(stderr, "octave %s on %s said: %s\n", what.c_str(), b.path.c_str(), text.c_str());
     return r;
 }

@@ -16,13 +16,17 @@ struct OctaveBlock {
 
 struct OctaveRun {
     double seconds = NAN;
-    double base_bytes = NAN; // resident before the first call
+    double base_bytes = NAN; // resident before the first call of the whole block
     double peak_bytes = NAN; // high-water mark after it
+    double huge_bytes = NAN; // in 2 MB pages that call added
+    double threads = NAN;    // that the native floor wrote with; 0 for the others
 };
 
 // The best time of `reps` calls of `what` ("leadgrab", "mex_floor", "oct_floor" or "decoder") on
-// the whole of `b`, with the build in `leadgrab_dir` (none when empty) on the path.
-OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps);
+// the whole of `b`, with the build in `leadgrab_dir` (none when empty) on the path and
+// `environment` ("NAME=value ...", or empty) added to octave-cli's environment.
+OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps,
+                     const std::string &environment = "");
 
 // Whether the build in `leadgrab_dir` gives the decoder's cells for the first, middle and last
 // `piece` frames of the block it reads whole.

@@ -3,42 +3,63 @@
 ## One measurement of make bench, in a process of its own: @var{what} is
 ## "leadgrab" (whichever build the path holds), "mex_floor" (a MEX that only
 ## makes and returns a matrix of the same size), "oct_floor" (an .oct that
-## makes the matrix as leadgrab.oct does and writes every cell once) or
-## "decoder" (decode_212).  Prints the best time of @var{reps} calls in
-## seconds, the resident bytes before the first call and the process's
-## high-water mark after it.
+## makes the matrix as leadgrab.oct does and writes every cell once with as
+## many threads) or "decoder" (decode_212).  Prints the best time of
+## @var{reps} calls in seconds, the resident bytes before the first call of
+## the whole block, the process's high-water mark after it, the bytes of
+## 2 MB pages that call added, and the threads the native floor wrote with
+## (0 for the others).
 ## @end deftypefn
 function bench_one (what, file, num_leads, frames, reps)
   switch (what)
     case "leadgrab"
-      read = @() leadgrab (file, num_leads, 0, frames - 1);
+      read = @(n) leadgrab (file, num_leads, 0, n - 1);
     case "mex_floor"
-      read = @() bench_floor (frames, num_leads);
+      read = @(n) bench_floor (n, num_leads);
     case "oct_floor"
-      read = @() bench_floor_oct (frames, num_leads);
+      read = @(n) bench_floor_oct (n, num_leads);
     case "decoder"
-      read = @() decode_212 (file, num_leads, 0, frames - 1);
+      read = @(n) decode_212 (file, num_leads, 0, n - 1);
   endswitch
+  ## A call of one frame loads the function, and the files below are read
+  ## once, so that the peak below is the call's own.
+  x = read (1);
+  clear x;
+  huge_before = status_bytes ("/proc/self/smaps_rollup", "AnonHugePages");
+  status_bytes ("/proc/self/status", "VmHWM");
   ## The high-water mark starts again from what is resident now, not from a
   ## peak of Octave's start-up that the call could hide under.
   fid = fopen ("/proc/self/clear_refs", "w");
   fputs (fid, "5");
   fclose (fid);
-  before = status_bytes ("VmRSS");
-  x = read ();
-  peak = status_bytes ("VmHWM");
+  before = status_bytes ("/proc/self/status", "VmRSS");
+  threads = 0;
+  t = tic ();
+  if (strcmp (what, "oct_floor"))
+    [x, threads] = read (frames);
+  else
+    x = read (frames);
+  endif
+  first_seconds = toc (t);
+  peak = status_bytes ("/proc/self/status", "VmHWM");
+  huge = status_bytes ("/proc/self/smaps_rollup", "AnonHugePages") - huge_before;
   clear x;
+  ## A short call is timed in runs of calls that last some 10 ms together, so
+  ## that neither the clock's grain nor one interruption decides its time.
+  calls = max (1, ceil (0.01 / first_seconds));
   best = Inf;
   for r = 1:reps
     t = tic ();
-    x = read ();
-    best = min (best, toc (t));
+    for c = 1:calls
+      x = read (frames);
+    endfor
+    best = min (best, toc (t) / calls);
     clear x;
   endfor
-  printf ("%.9g %d %d\n", best, before, peak);
+  printf ("%.9g %d %d %d %d\n", best, before, peak, huge, threads);
 endfunction
 
-function bytes = status_bytes (field)
-  text = fileread ("/proc/self/status");
+function bytes = status_bytes (file, field)
+  text = fileread (file);
   bytes = 1024 * str2double (regexp (text, [field ":\\s*(\\d+)"], "tokens", "once"){1});
 endfunction
