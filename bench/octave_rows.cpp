@@ -32,7 +32,7 @@ static Row octave_row(const std::string &build, const OctaveBlock &b, const Octa
     r.data = b.name;
     r.leads = std::to_string(b.leads);
     r.start = "even";
-    r.samples = fixed(samples / 1e6, 2) + " M";
+    r.samples = samples < 1e6 ? fixed(samples, 0) : fixed(samples / 1e6, 2) + " M";
     r.reader = leadgrab.seconds * 1e9 / samples;
     r.floor = floor.seconds * 1e9 / samples;
     r.reference = decoder.seconds * 1e9 / samples;
@@ -43,34 +43,37 @@ static Row octave_row(const std::string &build, const OctaveBlock &b, const Octa
 
 // The native build and its floor on `b`, both with `environment` added.
 struct NativeRuns {
+    std::string environment;
     OctaveRun build, floor;
 };
 
 static NativeRuns native_runs(const OctaveBlock &b, const std::string &environment)
 {
-    return {octave_run("leadgrab", BENCH_OCT_DIR, b, b.reps, environment),
+    return {environment, octave_run("leadgrab", BENCH_OCT_DIR, b, b.reps, environment),
             octave_run("oct_floor", "", b, b.reps, environment)};
 }
 
-// The native build's row, named by the threads its floor wrote with (those it reads with), ending
-// in its peak memory target.
+// The native build's row, named by its setting and the threads its floor wrote with (those it
+// reads with), ending in its peak memory target.
 static Row native_row(OctaveRows &octave, const OctaveBlock &b, const NativeRuns &runs, const OctaveRun &decoder,
                       const std::string &targets)
 {
-    Row r = octave_row("native build, T = " + fixed(runs.floor.threads, 0), b, runs.build, runs.floor, decoder);
+    std::string setting = runs.environment.empty() ? "default" : runs.environment;
+    Row r = octave_row("native build, " + setting + ": T = " + fixed(runs.floor.threads, 0), b, runs.build,
+                       runs.floor, decoder);
     bool one_copy = peak_per_result(runs.build, b) <= 1.1;
     octave.oct_peak_ok = octave.oct_peak_ok && one_copy;
     r.targets = targets + (targets.empty() ? "" : "; ") + "peak ≤ 1.1× result: " + mark(one_copy);
     return r;
 }
 
-static std::string megabytes(double bytes) { return fixed(bytes / (1 << 20), 0); }
+static std::string mebibytes(double bytes) { return fixed(bytes / (1 << 20), 0); }
 
 // What 2 MB pages one call of the build and of its floor added, against the result's size.
 static std::string huge_pages(const std::string &name, const OctaveBlock &b, const NativeRuns &runs)
 {
-    return name + " " + megabytes(runs.build.huge_bytes) + " · " + megabytes(runs.floor.huge_bytes) + " of " +
-           megabytes(8.0 * b.leads * (double)b.frames) + " MB";
+    return name + " " + mebibytes(runs.build.huge_bytes) + " · " + mebibytes(runs.floor.huge_bytes) + " of " +
+           mebibytes(8.0 * b.leads * (double)b.frames) + " MiB";
 }
 
 // The setting of transparent huge pages: the word in brackets of the system's file.
@@ -179,8 +182,16 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
     octave.day_floor_ok = near_floor <= 1.3;
     octave.day_threads_ok = faster >= 5;
     std::string targets = "one call: " + fixed(day_default.build.seconds, 2) + " s; ≤ 1.3× native floor: " +
-                          mark(octave.day_floor_ok) + " (" + fixed(near_floor, 2) + "×); ≥ 5× faster than T = 1: " +
-                          mark(octave.day_threads_ok) + " (" + fixed(faster, 1) + "×";
+                          mark(octave.day_floor_ok) + " (" + fixed(near_floor, 2) + "×";
+    if (!octave.day_floor_ok) {
+        // What the reading and decoding cost on one thread above its floor, shared among the threads.
+        double per_sample = 1e9 / (12.0 * (double)day_frames), threads = day_default.floor.threads;
+        double own = (day_single.build.seconds - day_single.floor.seconds) * per_sample;
+        targets += ": the target leaves " + fixed(0.3 * day_default.floor.seconds * per_sample, 2) +
+                   " ns/sample above the floor for reading and decoding; at T = 1 the build spends " + fixed(own, 2) +
+                   " above its floor, " + fixed(own / threads, 2) + " shared among " + fixed(threads, 0) + " threads";
+    }
+    targets += "); ≥ 5× faster than T = 1: " + mark(octave.day_threads_ok) + " (" + fixed(faster, 1) + "×";
     if (!octave.day_threads_ok)
         targets += "; the floor at T = " + fixed(day_default.floor.threads, 0) + " is " +
                    fixed(day_single.floor.seconds / day_default.floor.seconds, 1) + "× faster than at T = 1";
@@ -214,8 +225,8 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
                     fixed(day_single.floor.threads, 0) + " with " + one_thread +
                     "; transparent huge pages: " + huge_page_setting() +
                     "; 2 MB pages one call added, build · floor: " + huge_pages("whole day", day, day_default) +
-                    ", at T = 1 " + megabytes(day_single.build.huge_bytes) + " · " +
-                    megabytes(day_single.floor.huge_bytes) + "; " +
+                    ", at T = 1 " + mebibytes(day_single.build.huge_bytes) + " · " +
+                    mebibytes(day_single.floor.huge_bytes) + "; " +
                     huge_pages("12 M samples", octave_blocks[1], twelve_default);
     octave.rows.push_back(pages);
     return octave;
