@@ -53,6 +53,15 @@ static NativeRuns native_runs(const OctaveBlock &b, const std::string &environme
             octave_run("oct_floor", "", b, b.reps, environment)};
 }
 
+// Keeps in `kept` the faster of its runs and those of `runs`, of the same measurement.
+static void keep_faster(NativeRuns &kept, const NativeRuns &runs)
+{
+    if (runs.build.seconds < kept.build.seconds)
+        kept.build = runs.build;
+    if (runs.floor.seconds < kept.floor.seconds)
+        kept.floor = runs.floor;
+}
+
 // The native build's row, named by its setting and the threads its floor wrote with (those it
 // reads with), ending in its peak memory target.
 static Row native_row(OctaveRows &octave, const OctaveBlock &b, const NativeRuns &runs, const OctaveRun &decoder,
@@ -205,13 +214,23 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
     // A small block, which the calling thread reads alone whatever the setting.
     const OctaveBlock window = {two_lead_name.substr(0, two_lead_name.find(' ')) + ", a 10 s window", two_lead, 2,
                                 window_frames, 30};
+    // Its call lasts some 30 µs, and processes differ by a few per cent: each setting is measured in
+    // three processes, taken in turn, and the fastest of each kept.
     NativeRuns window_default = native_runs(window, ""), window_single = native_runs(window, one_thread);
+    for (int k = 1; k < 3; k++) {
+        keep_faster(window_default, native_runs(window, ""));
+        keep_faster(window_single, native_runs(window, one_thread));
+    }
     double against_one = window_default.build.seconds / window_single.build.seconds;
     octave.window_ok = against_one <= 1.05;
+    auto microseconds = [](const OctaveRun &run) { return fixed(run.seconds * 1e6, 1) + " µs"; };
     octave.rows.push_back(native_row(octave, window, window_default, OctaveRun(),
                                      "≤ 1.05× T = 1: " + mark(octave.window_ok) + " (" + fixed(against_one, 3) +
-                                         "×: " + fixed(window_default.build.seconds * 1e6, 1) + " µs against " +
-                                         fixed(window_single.build.seconds * 1e6, 1) + " µs a call)"));
+                                         "×: " + microseconds(window_default.build) + " against " +
+                                         microseconds(window_single.build) +
+                                         " a call; the floor, which differs between the two settings only in "
+                                         "reading_threads: " + microseconds(window_default.floor) + " against " +
+                                         microseconds(window_single.floor) + ")"));
     octave.rows.push_back(native_row(octave, window, window_single, OctaveRun(), ""));
 
     const char *setting = std::getenv("LEADGRAB_THREADS");
