@@ -34,7 +34,7 @@ case "$missing" in
 esac
 if [ "$(id -u)" -ne 0 ]; then
     {
-        echo "make $target needs $count Debian packages that are not installed; install them as root:"
+        echo "make $target needs $count Debian packages that are not installed; install them as root, then run it again:"
         if $add_i386; then echo "  sudo dpkg --add-architecture i386"; fi
         echo "  sudo apt-get update"
         echo "  sudo apt-get install --no-install-recommends$missing"
