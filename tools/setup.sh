@@ -9,8 +9,8 @@ set -eu
 target=${1:-}
 out=${2:-out}
 case $target in
-    demo) sections="[demo]" ;;
-    test) sections="[demo] [test]" ;;
+    demo) sections="[demo]" purpose="the Octave builds and the demo" ;;
+    test) sections="[demo] [test]" purpose="the whole build and its tests" ;;
     *) echo "usage: sh tools/setup.sh demo|test [OUT]" >&2; exit 2 ;;
 esac
 list="$(dirname "$0")/packages.txt"
@@ -34,7 +34,7 @@ case "$missing" in
 esac
 if [ "$(id -u)" -ne 0 ]; then
     {
-        echo "make $target needs $count Debian packages that are not installed; install them as root, then run it again:"
+        echo "leadgrab needs $count Debian packages for $purpose that are not installed; install them as root, then run make again:"
         if $add_i386; then echo "  sudo dpkg --add-architecture i386"; fi
         echo "  sudo apt-get update"
         echo "  sudo apt-get install --no-install-recommends$missing"
@@ -60,6 +60,6 @@ printf '%s\n' "$plan" >>"$log"
 packages=$(printf '%s\n' "$plan" | sed -n 's/^.* upgraded, \([0-9]*\) newly installed.*/\1/p')
 download=$(printf '%s\n' "$plan" | sed -n 's/^Need to get \([0-9.,]* [kMG]*B\).*/\1/p')
 disk=$(printf '%s\n' "$plan" | sed -n 's/^After this operation, \(.*\) of additional disk space will be used\./\1/p')
-echo "make $target: installing $packages Debian packages, ${download:-0 B} to download, ${disk:-0 B} on disk (apt's output: $log)"
+echo "installing $packages Debian packages for $purpose: ${download:-0 B} to download, ${disk:-0 B} on disk (apt's output: $log)"
 apt-get install -y -q --no-install-recommends $missing >>"$log" 2>&1 </dev/null || failed
-echo "make $target: $packages Debian packages installed in $(($(date +%s) - start)) s"
+echo "$packages Debian packages installed in $(($(date +%s) - start)) s"
