@@ -39,7 +39,8 @@ if in_octave
       error ('build_leadgrab: could not write %s', header);
     end
     mkoctfile (['-I' src], ['-I' help_dir], '-o', target, ...
-               fullfile (top, 'octave', 'leadgrab_oct.cpp'), fullfile (src, 'block.cpp'));
+               fullfile (top, 'octave', 'leadgrab_oct.cpp'), fullfile (top, 'octave', 'parallel_read.cpp'), ...
+               fullfile (src, 'block.cpp'));
   catch err
     rmdir (help_dir, 's');
     rethrow (err);

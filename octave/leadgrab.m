@@ -21,6 +21,18 @@
 %   holds the raw sample values, whole numbers from -2048 to 2047.
 %   leadgrab writes no file and keeps nothing between calls.
 %
+%   Threads (leadgrab.oct): a large block is read by several threads at
+%   once, each into its own rows of X; a block of fewer than 524288 cells
+%   by the calling thread alone. The result is the same with any number.
+%   LEADGRAB_THREADS in the environment, a whole number from 1 up (at most
+%   64), sets how many: setenv ('LEADGRAB_THREADS', '1') reads with one
+%   thread. Unset, or set to anything else, it is half the processors the
+%   session may run on, at most 8; in a process forked from the session
+%   (the workers of parcellfun, for one) it is 1. Parallel workers (parfor,
+%   parcellfun) that set it themselves should set it to 1 or to their share
+%   of the processors. LEADGRAB_MIN_CELLS_PER_THREAD (262144 when unset)
+%   is the fewest cells that each thread is given.
+%
 %   Errors, raised through the host's error call (in Octave the message
 %   arrives as "leadgrab: MESSAGE"; nothing is left open or allocated):
 %

@@ -2,7 +2,8 @@
  * leadgrab as an Octave-native function. The reader fills an Octave matrix
  * whose memory is taken uninitialised and handed to Octave as it stands, so a
  * call writes each cell once and holds one copy of the result, where the MEX
- * build's matrix is zeroed first and copied on return.
+ * build's matrix is zeroed first and copied on return. A large block is read
+ * by several threads into 2 MB pages (parallel_read.h).
  *
  * It answers as the MEX build does in Octave: the same matrix, the same
  * messages, the name and the numbers taken as the MEX interface takes them.
@@ -15,6 +16,7 @@
 
 #include "leadgrab.h"
 #include "leadgrab_help.h"
+#include "parallel_read.h"
 #include "uninitialised_matrix.h"
 
 /* A size that Octave cannot make, which the MEX build leaves to its host. */
@@ -67,7 +69,11 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
     FILE *stream = fopen(name.c_str(), "rb");
     if (stream == NULL)
         raise_error(LEADGRAB_OPEN);
-    int status = read_212_block(stream, num_leads, initial_sample, num_samples, result.fortran_vec());
+    double *out = result.fortran_vec();
+    int64_t cells = (int64_t)num_samples * num_leads;
+    advise_huge_pages(out, cells);
+    int status = read_212_parallel(stream, name.c_str(), num_leads, initial_sample, num_samples, out,
+                                   reading_threads(cells));
     fclose(stream); /* before the error, which does not return */
     if (status == READ_212_OUTSIDE)
         raise_error(LEADGRAB_OUTSIDE);

@@ -41,11 +41,11 @@ static void decode_pairs(const unsigned char *chunk, size_t pairs, int32_t *samp
  * run of consecutive rows, written column by column.
  */
 static void store_samples(const int32_t *samples, size_t count, int64_t frame, int32_t lead,
-                          int16_t num_leads, int32_t num_samples, double *out)
+                          int16_t num_leads, int64_t matrix_rows, double *out)
 {
     size_t runs = count < (size_t)num_leads ? count : (size_t)num_leads;
     for (size_t start = 0; start < runs; start++) {
-        double *cell = out + (int64_t)lead * num_samples + frame;
+        double *cell = out + lead * matrix_rows + frame;
         for (size_t k = start; k < count; k += (size_t)num_leads)
             *cell++ = samples[k];
         if (++lead == num_leads) {
@@ -55,8 +55,8 @@ static void store_samples(const int32_t *samples, size_t count, int64_t frame, i
     }
 }
 
-int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
-                   int32_t num_samples, double *out)
+int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32_t num_samples,
+                  int64_t matrix_rows, double *out)
 {
     /* Sample s of the file lies in pair s / 2, bytes 3 * (s / 2) to 3 * (s / 2) + 2. */
     int64_t first = (int64_t)num_leads * initial_sample;
@@ -96,7 +96,7 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
             size_t count = 2 * piece_pairs - skip;
             if ((int64_t)count > cells_left)
                 count = (size_t)cells_left;
-            store_samples(samples + skip, count, frame, lead, num_leads, num_samples, out);
+            store_samples(samples + skip, count, frame, lead, num_leads, matrix_rows, out);
             cells_left -= (int64_t)count;
             frame += (int64_t)(count / (size_t)num_leads);
             lead += (int32_t)(count % (size_t)num_leads);
@@ -109,6 +109,12 @@ int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
         pairs_left -= (int64_t)pairs;
     }
     return READ_212_COMPLETE;
+}
+
+int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
+                   int32_t num_samples, double *out)
+{
+    return read_212_rows(stream, num_leads, initial_sample, num_samples, num_samples, out);
 }
 
 /* Truncates toward zero into *result; 0 when `value` is NaN, infinite or beyond 32 bits. */

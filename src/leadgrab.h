@@ -47,6 +47,14 @@ enum {
 int read_212_block(FILE *stream, int16_t num_leads, int32_t initial_sample,
                    int32_t num_samples, double *out);
 
+/*
+ * As read_212_block, for a block that is some consecutive rows of a larger
+ * matrix of `matrix_rows` rows: `out` is the block's first cell of lead 0,
+ * and lead j of frame initial_sample + i goes to out[i + j * matrix_rows].
+ */
+int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32_t num_samples,
+                  int64_t matrix_rows, double *out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,12 +1,15 @@
 // Blocks far longer than one fread of the reader, on files that end after a
 // whole pair, a lone byte or the first sample of a pair: every cell against
 // the sample decoded on its own from the file's bytes, and the end of the
-// file found at the first sample that is not in it.
+// file found at the first sample that is not in it. And a matrix whose later
+// columns start past 2^31 cells.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 #include "leadgrab.h"
@@ -61,6 +64,44 @@ TEST(LongBlocks, EveryCellAndTheEndOfTheFile)
             }
         }
     }
+}
+
+// Three leads of 2^31 - 1 frames: column 2 starts at cell 2^32 - 2, which 32 bits do not hold. The
+// matrix is a sparse mapping (48 GB) of which only the pages written are ever backed.
+TEST(LongBlocks, ColumnsThatStartPastTwoToTheThirtyOneCells)
+{
+    const int16_t leads = 3;
+    const int64_t rows = INT32_MAX;
+    const size_t bytes_of_matrix = (size_t)rows * leads * sizeof(double);
+    void *mapping = mmap(nullptr, bytes_of_matrix, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED)
+        GTEST_SKIP() << "no room for a sparse mapping of " << bytes_of_matrix << " bytes";
+    double *matrix = static_cast<double *>(mapping);
+
+    // More than one fread of the reader, so that it stores the first frames before it finds the end.
+    std::vector<unsigned char> bytes(3 * 20000);
+    std::mt19937 rng(11);
+    for (unsigned char &b : bytes)
+        b = (unsigned char)(rng() >> 24);
+    const ScratchDir dir("columns");
+    const std::string path = dir.write("pairs.dat", bytes);
+    auto stored_where_they_belong = [&](int64_t first_row, int32_t initial, int32_t frames) {
+        int64_t wrong = 0;
+        for (int32_t i = 0; i < frames; i++)
+            for (int j = 0; j < leads; j++)
+                wrong += matrix[first_row + i + j * rows] != sample_at(bytes, (int64_t)(initial + i) * leads + j);
+        return wrong;
+    };
+
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_212_block(stream, leads, 0, (int32_t)rows, matrix), READ_212_OUTSIDE);
+    EXPECT_EQ(stored_where_they_belong(0, 0, 1000), 0);
+    // A few rows in the middle of the same matrix, from an odd start.
+    EXPECT_EQ(read_212_rows(stream, leads, 7, 5, rows, matrix + 123456), READ_212_COMPLETE);
+    EXPECT_EQ(stored_where_they_belong(123456, 7, 5), 0);
+    std::fclose(stream);
+    munmap(mapping, bytes_of_matrix);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// Every case of the shared table, through read_212_block and through
-// mexFunction in the stand-in host, with an error call that unwinds and one
-// that returns.
+// Every case of the shared table, through read_212_block, through the native
+// build's parallel reading and through mexFunction in the stand-in host, with
+// an error call that unwinds and one that returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "case_table.h"
 #include "leadgrab.h"
+#include "parallel_read.h"
 #include "scratch_dir.h"
 #include "standin.h"
 
@@ -80,19 +82,37 @@ bool reaches_reader_unchanged(const cases::Case &c)
            whole(c.initial, -2147483648.0, 2147483647.0) && whole(c.end, -2147483648.0, 2147483647.0);
 }
 
-TEST(TableThroughReader, GivesTheExpectedCellsOrOutside)
+// 0: the reader alone; 1 to 7: the native build's parallel reading with that many threads, a range
+// being as small as one frame.
+class TableThroughReader : public ::testing::TestWithParam<int> {};
+
+TEST_P(TableThroughReader, GivesTheExpectedCellsOrOutside)
 {
+    const int threads = GetParam();
     for (const cases::Case &c : table().cases) {
         if (!reaches_reader_unchanged(c))
             continue;
         SCOPED_TRACE(c.name);
-        FILE *stream = std::fopen(cases::path_of(c, fixture_dir()).c_str(), "rb");
+        const std::string path = cases::path_of(c, fixture_dir());
+        FILE *stream = std::fopen(path.c_str(), "rb");
         ASSERT_NE(stream, nullptr);
         int32_t initial = (int32_t)c.initial;
         int32_t count = (int32_t)(c.end - c.initial + 1);
         int16_t leads = (int16_t)c.leads;
-        std::vector<double> out(c.error.empty() ? c.values.size() : 64, -9999);
-        int status = read_212_block(stream, leads, initial, count, out.data());
+        // A failing block stores only what ranges wholly in the (small) file hold: room for a small
+        // block's every cell.
+        int64_t cells = leads > 0 && count > 0 ? (int64_t)leads * count : 0;
+        std::vector<double> out(c.error.empty() ? c.values.size() : cells <= 65536 ? std::max<size_t>(cells, 64) : 64, -9999);
+        int status;
+        if (threads == 0) {
+            status = read_212_block(stream, leads, initial, count, out.data());
+        } else {
+            setenv("LEADGRAB_THREADS", std::to_string(threads).c_str(), 1);
+            setenv("LEADGRAB_MIN_CELLS_PER_THREAD", "1", 1);
+            status = read_212_parallel(stream, path.c_str(), leads, initial, count, out.data(), reading_threads(cells));
+            unsetenv("LEADGRAB_THREADS");
+            unsetenv("LEADGRAB_MIN_CELLS_PER_THREAD");
+        }
         std::fclose(stream);
         if (c.error.empty()) {
             EXPECT_EQ(status, READ_212_COMPLETE);
@@ -102,5 +122,8 @@ TEST(TableThroughReader, GivesTheExpectedCellsOrOutside)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, TableThroughReader, ::testing::Range(0, 8),
+                         [](const auto &info) { return info.param == 0 ? std::string("alone") : std::to_string(info.param); });
 
 } // namespace

@@ -66,6 +66,23 @@
 %!error <leadgrab: Write one output argument> [a, b] = leadgrab ("a.dat", 1, 0, 1)
 %!error <leadgrab: Error: Unable to open input file.> leadgrab (7, 1, 0, 1)
 %!test
+%! ## A name of two rows opens nothing, even where its characters read down
+%! ## the columns name a file: ["ab"; "cd"] in a folder holding acbd.
+%! copyfile (fullfile (fixtures, "A.dat"), fullfile (fixtures, "acbd"));
+%! here = pwd ();
+%! unwind_protect
+%!   cd (fixtures);
+%!   assert (leadgrab ("acbd", 1, 0, 0), 10);
+%!   try
+%!     leadgrab (["ab"; "cd"], 1, 0, 0);
+%!     error ("a name of two rows was read down its columns");
+%!   catch err
+%!     assert (err.message, messages.open);
+%!   end_try_catch
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+%!test
 %! ## Negative sizes in range (a frame count of -2^31, the lowest; -2; a lead
 %! ## count of 32768, negative in 16 bits): the MEX build hands them to the
 %! ## host, which refuses them; the native build says what is wrong itself.

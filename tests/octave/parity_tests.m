@@ -127,6 +127,56 @@
 %! check_all (calls, native_negative);
 
 %!test
+%! ## A name of two rows, ["ab"; "cd"], in a folder holding a file named as
+%! ## its characters read down the columns: acbd.
+%! copyfile (fullfile (fixtures, "A.dat"), fullfile (fixtures, "acbd"));
+%! here = pwd ();
+%! unwind_protect
+%!   cd (fixtures);
+%!   assert (leadgrab ("acbd", 1, 0, 0), 10);
+%!   check_all ({{{["ab"; "cd"], 1, 0, 0}, 1}}, native_negative);
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+
+%!test
+%! ## The native build with one thread and with several: large random blocks
+%! ## of a large random file (odd and even starts, 1 to 16 leads, blocks that
+%! ## start before the file or end past it), read with LEADGRAB_THREADS=1, with
+%! ## the default thread count, and with 7 threads for as few as one cell
+%! ## each: the same matrix or the same message.
+%! rand ("seed", 15);
+%! path = fullfile (fixtures, "large.dat");
+%! bytes = floor (256 * rand (1, 3000001));
+%! fid = fopen (path, "wb");
+%! fwrite (fid, bytes, "uint8");
+%! fclose (fid);
+%! settings = {{"1", ""}, {"", ""}, {"7", "1"}};
+%! wrong = {};
+%! for k = 1:40
+%!   leads = floor (1 + 16 * rand ());
+%!   frames_in_file = floor (numel (bytes) * 2 / 3 / leads);
+%!   first = floor (-2 + (frames_in_file + 4) * rand ());
+%!   last = first - 1 + floor ((frames_in_file + 3) * rand ());
+%!   args = {path, leads, first, last};
+%!   for s = 1:numel (settings)
+%!     setenv ("LEADGRAB_THREADS", settings{s}{1});
+%!     setenv ("LEADGRAB_MIN_CELLS_PER_THREAD", settings{s}{2});
+%!     [x{s}, said{s}] = call_one ("leadgrab", args, 1);
+%!   endfor
+%!   unsetenv ("LEADGRAB_THREADS");
+%!   unsetenv ("LEADGRAB_MIN_CELLS_PER_THREAD");
+%!   for s = 2:numel (settings)
+%!     if (! (strcmp (said{s}, said{1}) && isequal (size (x{s}), size (x{1})) && isequal (x{s}, x{1})))
+%!       wrong{end+1} = sprintf ("%s with LEADGRAB_THREADS '%s': %s [%s], with 1: %s [%s]", disp_args (args),
+%!                               settings{s}{1}, mat2str (size (x{s})), said{s}, mat2str (size (x{1})), said{1});
+%!     endif
+%!   endfor
+%! endfor
+%! delete (path);
+%! assert (wrong, {});
+
+%!test
 %! ## Last of all: the fixtures and the copy go.
 %! rmpath (mex_dir);
 %! confirm_recursive_rmdir (false, "local");

@@ -35,10 +35,12 @@ using io_faults::plan;
 
 extern "C" FILE *__wrap_fopen(const char *path, const char *mode)
 {
-    if (plan.fail_open) {
+    if (plan.fail_open || plan.opens_left == 0) {
         errno = EMFILE;
         return nullptr;
     }
+    if (plan.opens_left > 0)
+        plan.opens_left--;
     FILE *stream = __real_fopen(path, mode);
     if (stream != nullptr) {
         io_faults::opens++;

@@ -10,6 +10,7 @@ namespace io_faults {
 
 struct Plan {
     bool fail_open = false;      // fopen gives no stream (as when no descriptor is left)
+    long opens_left = -1;        // when not -1: this many more fopens give a stream, later ones none
     bool fail_seek = false;      // fseek refuses and leaves the stream where it is
     long reads_end_at = -1;      // from this byte on, fread delivers nothing (a read error)
     bool first_read_short = false; // the first fread gives one item (byte) less than asked, later ones all

@@ -1,7 +1,9 @@
 ## -*- texinfo -*-
 ## @deftypefn {} {} long_session ()
 ## One session making 100,000 mixed calls of leadgrab: good blocks, a missing
-## file, blocks outside the file, wrong arguments (caught with try/catch).
+## file, blocks outside the file, wrong arguments (caught with try/catch), and
+## blocks read with several threads (the native build's, for as few as one
+## cell each), inside the file and ending past it.
 ## Every call must give its exact result or message, and the session's
 ## resident memory and open file descriptors at the end must be within a
 ## small margin of those after the first 1,000 calls.
@@ -22,8 +24,13 @@ function long_session ()
   calls = 100000;
   wrong = {};
   for k = 1:calls
-    kind = mod (k - 1, 10);
+    kind = mod (k - 1, 12);
     want = "";
+    threaded = kind >= 10;
+    if (threaded)
+      setenv ("LEADGRAB_THREADS", "4");
+      setenv ("LEADGRAB_MIN_CELLS_PER_THREAD", "1");
+    endif
     try
       switch (kind)
         case 0
@@ -47,11 +54,19 @@ function long_session ()
         case 9
           ## A negative row count: the host raises its own error.
           want = "*";  leadgrab (a, 1, 5, 2);
+        case 10
+          ok = isequal (leadgrab (b, 1, 1, 11), [2; 3; -4; 5; -6; 7; -8; 9; 10; 11; -12]);
+        case 11
+          want = msg.outside;  leadgrab (b, 3, 1, 4);
       endswitch
       ok = ok && isempty (want);
     catch err
       ok = strcmp (want, "*") || strcmp (err.message, want);
     end_try_catch
+    if (threaded)
+      unsetenv ("LEADGRAB_THREADS");
+      unsetenv ("LEADGRAB_MIN_CELLS_PER_THREAD");
+    endif
     if (! ok && numel (wrong) < 5)
       wrong{end+1} = sprintf ("call %d (kind %d) gave a wrong result or message", k, kind);
     endif

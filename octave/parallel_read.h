@@ -1,0 +1,49 @@
+/*
+ * How the Octave-native build fills a large result: the block is cut into
+ * ranges of frames, each read by a thread of its own with a stream of its own
+ * into its own rows of the one matrix, and the matrix's memory is backed by
+ * 2 MB pages where the system offers them. Plain C++ without Octave, so that
+ * the native suites and the sanitizers drive it.
+ */
+#ifndef LEADGRAB_PARALLEL_READ_H
+#define LEADGRAB_PARALLEL_READ_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "leadgrab.h"
+
+/* No more threads than this read one block. */
+#define LEADGRAB_MAX_THREADS 64
+
+/*
+ * The threads that read a block of `cells` cells: LEADGRAB_THREADS from the
+ * environment when it is a positive whole number (at most
+ * LEADGRAB_MAX_THREADS), else half the processors this process may run on,
+ * at most 8, and 1 in a process forked from the one that loaded leadgrab (a
+ * worker of a parallel pool). No more threads than give each
+ * LEADGRAB_MIN_CELLS_PER_THREAD cells (a positive whole number; by default
+ * LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD), so that a small block is read by
+ * the calling thread alone. A setting that is not such a number counts as unset.
+ */
+#define LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD 262144
+int reading_threads(int64_t cells);
+
+/*
+ * Asks the system to back the `cells` doubles at `out`, not yet written, with
+ * 2 MB pages when they are many enough for that to pay; Linux only.
+ */
+void advise_huge_pages(double *out, int64_t cells);
+
+/*
+ * read_212_block with up to `threads` threads: `stream` is the file `name`
+ * opened by the caller, read by the calling thread; each other thread opens
+ * `name` again. A stream or thread that cannot be had leaves its range to the
+ * calling thread; a file that is not a regular file is read by the calling
+ * thread alone. Returns what read_212_block returns for the whole block, with
+ * every other stream closed and every thread joined.
+ */
+int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
+                      int32_t num_samples, double *out, int threads);
+
+#endif

@@ -1,0 +1,242 @@
+// The native build's parallel reading: the same cells and the same answer as
+// one reader for every cut of a file, lead count, start and thread count, so
+// that ranges begin on either sample of a pair, hold one frame or several,
+// and the file ends inside any of them; and the thread count that the
+// environment and the size of a block give.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "leadgrab.h"
+#include "parallel_read.h"
+#include "scratch_dir.h"
+
+namespace {
+
+// The two settings for the life of the object, unset again afterwards.
+class Settings {
+public:
+    Settings(std::optional<std::string> threads, std::optional<std::string> min_cells)
+    {
+        put("LEADGRAB_THREADS", threads);
+        put("LEADGRAB_MIN_CELLS_PER_THREAD", min_cells);
+    }
+    ~Settings()
+    {
+        unsetenv("LEADGRAB_THREADS");
+        unsetenv("LEADGRAB_MIN_CELLS_PER_THREAD");
+    }
+
+private:
+    static void put(const char *name, const std::optional<std::string> &value)
+    {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+};
+
+struct Result {
+    int status;
+    std::vector<double> cells;
+};
+
+Result read_with(const std::string &path, int threads, int16_t leads, int32_t initial, int32_t frames)
+{
+    Result r{-1, std::vector<double>((size_t)leads * frames, -9999)};
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr)
+        return r;
+    r.status = threads == 0 ? read_212_block(stream, leads, initial, frames, r.cells.data())
+                            : read_212_parallel(stream, path.c_str(), leads, initial, frames, r.cells.data(), threads);
+    std::fclose(stream);
+    return r;
+}
+
+TEST(ParallelRead, EveryCutOfAFileAsOneReaderReadsIt)
+{
+    const ScratchDir dir("parallel");
+    std::vector<unsigned char> whole(40);
+    for (size_t k = 0; k < whole.size(); k++)
+        whole[k] = (unsigned char)(37 * k + 11);
+    long calls = 0, differ = 0;
+    std::string first_difference;
+    for (size_t cut = 0; cut <= whole.size(); cut++) {
+        std::vector<unsigned char> bytes(whole.begin(), whole.begin() + (long)cut);
+        const std::string path = dir.write("cut-" + std::to_string(cut) + ".dat", bytes);
+        for (int16_t leads : {1, 2, 3, 5})
+            for (int32_t initial : {0, 1, 2, 3})
+                for (int32_t frames : {1, 2, 3, 4, 7, 9}) {
+                    const Result alone = read_with(path, 0, leads, initial, frames);
+                    for (int threads = 1; threads <= 7; threads++) {
+                        calls++;
+                        const Result split = read_with(path, threads, leads, initial, frames);
+                        bool same = split.status == alone.status &&
+                                    (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
+                        if (!same && differ++ == 0)
+                            first_difference = std::to_string(cut) + " bytes, " + std::to_string(leads) +
+                                               " leads, " + std::to_string(frames) + " frames from " +
+                                               std::to_string(initial) + ", " + std::to_string(threads) + " threads";
+                    }
+                }
+    }
+    EXPECT_EQ(differ, 0) << "of " << calls << " calls; first: " << first_difference;
+}
+
+TEST(ParallelRead, BeforeTheFileAndBlocksOfNoCells)
+{
+    const ScratchDir dir("parallel-edges");
+    const std::string path = dir.write("pairs.dat", std::vector<unsigned char>(30, 0x11));
+    // The first range starts before the file, the later ones inside it.
+    EXPECT_EQ(read_with(path, 4, 2, -2, 8).status, READ_212_OUTSIDE);
+    // No cells: complete wherever they start, nothing stored.
+    std::vector<double> out(4, -9999);
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 2, 1000, 0, out.data(), 4), READ_212_COMPLETE);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 0, 0, 4, out.data(), 4), READ_212_COMPLETE);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), -3, 0, 4, out.data(), 4), READ_212_COMPLETE);
+    std::fclose(stream);
+    EXPECT_EQ(out, std::vector<double>(4, -9999));
+}
+
+TEST(ParallelRead, ANonRegularFileIsReadByTheCallingThreadAlone)
+{
+    // A second open of a pipe that has no writer would wait for one for ever (the alarm ends the
+    // test then); read alone, the pipe cannot be put on its first sample.
+    const ScratchDir dir("parallel-pipe");
+    const std::string path = dir.path() + "/pipe";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FILE *stream = fdopen(reader, "rb");
+    ASSERT_NE(stream, nullptr);
+    std::vector<double> out(4);
+    alarm(20);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 1, 0, 4, out.data(), 4), READ_212_OUTSIDE);
+    alarm(0);
+    std::fclose(stream);
+}
+
+TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
+{
+    const int default_threads = [] {
+        Settings unset(std::nullopt, std::nullopt);
+        return reading_threads(int64_t(1) << 40);
+    }();
+    EXPECT_GE(default_threads, 1);
+    EXPECT_LE(default_threads, 8);
+
+    const int64_t per = LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD;
+    struct Row {
+        std::optional<std::string> threads, min_cells;
+        int64_t cells;
+        int expected; // 0: the default
+    } rows[] = {
+        {"3", "1", 100, 3},
+        {"1", "1", 100, 1},
+        {"7", "1", 2, 2},     // no more threads than cells
+        {"7", "1", 0, 1},
+        {"64", "1", 1000, 64},
+        {"65", "1", 1000, 64},
+        {"100000000000000000000", "1", 1000, 64}, // beyond a long
+        {"0", std::nullopt, int64_t(1) << 40, 0},
+        {"-2", std::nullopt, int64_t(1) << 40, 0},
+        {"3x", std::nullopt, int64_t(1) << 40, 0},
+        {" 3", std::nullopt, int64_t(1) << 40, 0},
+        {"+3", std::nullopt, int64_t(1) << 40, 0},
+        {"", std::nullopt, int64_t(1) << 40, 0},
+        {"2.5", std::nullopt, int64_t(1) << 40, 0},
+        // The default threshold: each thread gets at least that many cells.
+        {"4", std::nullopt, 4 * per, 4},
+        {"4", std::nullopt, 4 * per - 1, 3},
+        {"4", std::nullopt, 2 * per, 2},
+        {"4", std::nullopt, 2 * per - 1, 1},
+        {"4", "x", 2 * per - 1, 1},
+        {"4", "0", 2 * per - 1, 1},
+        {"4", "10", 39, 3},
+        {"4", "10", 40, 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.threads.value_or("unset") + " threads, " + row.min_cells.value_or("unset") +
+                     " cells each at least, " + std::to_string(row.cells) + " cells");
+        Settings settings(row.threads, row.min_cells);
+        int expected = row.expected;
+        if (expected == 0) {
+            expected = default_threads;
+            if (row.min_cells == std::nullopt && row.cells / per < expected)
+                expected = row.cells / per > 1 ? (int)(row.cells / per) : 1;
+        }
+        EXPECT_EQ(reading_threads(row.cells), expected);
+    }
+}
+
+// The thread count in a child forked from this process (a worker of a parallel pool), as its exit status.
+int threads_in_forked_child(std::optional<std::string> threads)
+{
+    Settings settings(threads, std::nullopt);
+    pid_t child = fork();
+    if (child == 0)
+        _exit(reading_threads(int64_t(1) << 40));
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ReadingThreads, AForkedChildReadsAloneUnlessTold)
+{
+    EXPECT_EQ(threads_in_forked_child(std::nullopt), 1);
+    EXPECT_EQ(threads_in_forked_child("3"), 3);
+}
+
+#if defined(__linux__)
+// Whether the mapping that holds `address` is advised to take 2 MB pages ("hg" among its VmFlags).
+bool advised_huge_pages(const void *address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        uintptr_t begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &begin, &end) == 2 && line.find(':') > line.find(' '))
+            inside = (uintptr_t)address >= begin && (uintptr_t)address < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return (line + " ").find(" hg ") != std::string::npos;
+    }
+    return false;
+}
+
+TEST(HugePages, AdvisedForABlockOfTwoHugePagesOrMore)
+{
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    const int64_t two_huge_pages = 2 * 2 * 1024 * 1024 / sizeof(double);
+    for (int64_t cells : {two_huge_pages - 1, two_huge_pages, 3 * two_huge_pages}) {
+        SCOPED_TRACE(std::to_string(cells) + " cells");
+        const size_t bytes = (size_t)cells * sizeof(double);
+        void *mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapping, MAP_FAILED);
+        double *out = static_cast<double *>(mapping);
+        advise_huge_pages(out, cells);
+        bool expected = cells >= two_huge_pages;
+        EXPECT_EQ(advised_huge_pages(out), expected);
+        EXPECT_EQ(advised_huge_pages(out + cells - 1), expected);
+        munmap(mapping, bytes);
+    }
+}
+#endif
+
+} // namespace

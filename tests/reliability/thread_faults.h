@@ -1,0 +1,18 @@
+// Threads that cannot be started, put between the code and the C library by
+// linking with -Wl,--wrap=pthread_create. Without a limit every start passes
+// straight through.
+#ifndef LEADGRAB_THREAD_FAULTS_H
+#define LEADGRAB_THREAD_FAULTS_H
+
+namespace thread_faults {
+
+// For the calling thread: `starts` more threads start, later ones fail as when
+// the system has no room for another (-1: no limit).
+void limit(long starts);
+
+// Threads started through the wrapper so far, by any thread.
+long started();
+
+} // namespace thread_faults
+
+#endif
