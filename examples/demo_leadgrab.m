@@ -31,7 +31,7 @@ function demo_leadgrab (outdir)
   ## Octave starts gnuplot for the print and sends it "set encoding utf8",
   ## on which gnuplot converts its degree sign into the character set of its
   ## locale and warns where that set has none (ASCII, in the C locale): it
-  ## runs in the UTF-8 locale that every C library has.
+  ## runs in C.UTF-8, which the C library has built in.
   locale = getenv ("LC_ALL");
   setenv ("LC_ALL", "C.UTF-8");
   unwind_protect
