@@ -6,11 +6,19 @@ MAKEFLAGS += --no-print-directory
 
 .PHONY: setup configure octave demo test clean
 
+# The Octave builds and the demo need the [demo] packages of
+# tools/packages.txt alone, and leave out of the configure what lacks its
+# tools; make test needs every part, and its configure stops at a missing tool.
+SETUP := test
+REQUIRE_ALL := OFF
+demo octave package: SETUP := demo
+test: REQUIRE_ALL := ON
+
 setup:
-	@sh tools/setup.sh
+	@sh tools/setup.sh $(SETUP) $(OUT)
 
 configure: setup
-	@cmake -S . -B $(OUT) -G "Unix Makefiles" --log-level=WARNING >/dev/null
+	@cmake -S . -B $(OUT) -G "Unix Makefiles" -DLEADGRAB_REQUIRE_ALL=$(REQUIRE_ALL) --log-level=WARNING >/dev/null
 
 # The build's own lines are shown only when it fails.
 octave: configure

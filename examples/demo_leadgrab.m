@@ -28,6 +28,20 @@ function demo_leadgrab (outdir)
   endfor
   xlabel ("seconds");
   png = fullfile (outdir, "leadgrab-demo.png");
-  print (f, "-dpng", png);
+  ## Octave starts gnuplot for the print and sends it "set encoding utf8",
+  ## on which gnuplot converts its degree sign into the character set of its
+  ## locale and warns where that set has none (ASCII, in the C locale): it
+  ## runs in C.UTF-8, which the C library has built in.
+  locale = getenv ("LC_ALL");
+  setenv ("LC_ALL", "C.UTF-8");
+  unwind_protect
+    print (f, "-dpng", png);
+  unwind_protect_cleanup
+    if (isempty (locale))
+      unsetenv ("LC_ALL");
+    else
+      setenv ("LC_ALL", locale);
+    endif
+  end_unwind_protect
   printf ("plot of the first 5 s of each lead: %s\n", png);
 endfunction
