@@ -26,7 +26,7 @@
 %   by the calling thread alone. The result is the same with any number.
 %   LEADGRAB_THREADS in the environment, a whole number from 1 up (at most
 %   64), sets how many: setenv ('LEADGRAB_THREADS', '1') reads with one
-%   thread. Unset, or set to anything else, it is half the processors the
+%   thread. Unset, or set to anything else, it is the processors the
 %   session may run on, at most 8; in a process forked from the session
 %   (the workers of parcellfun, for one) it is 1. Parallel workers (parfor,
 %   parcellfun) that set it themselves should set it to 1 or to their share

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+/* Measured: a whole day of 12 leads reads faster with each thread up to 8, and hardly beyond. */
 #define DEFAULT_MAX_THREADS 8
 #define HUGE_PAGE_BYTES (2 * 1024 * 1024)
 #define SMALL_PAGE_BYTES 4096
@@ -61,20 +62,21 @@ static int processors(void)
 
 int reading_threads(int64_t cells)
 {
-    long threads = positive_setting("LEADGRAB_THREADS");
-    if (threads == 0) {
-        int half = processors() / 2;
-        threads = forked_child() || half < 1 ? 1 : half < DEFAULT_MAX_THREADS ? half : DEFAULT_MAX_THREADS;
-    }
-    if (threads > LEADGRAB_MAX_THREADS)
-        threads = LEADGRAB_MAX_THREADS;
     long min_cells = positive_setting("LEADGRAB_MIN_CELLS_PER_THREAD");
     if (min_cells == 0)
         min_cells = LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD;
     int64_t worth = cells / min_cells;
-    if (worth < threads)
-        threads = worth > 1 ? (long)worth : 1;
-    return (int)threads;
+    /* Asked first, so that a small block costs no look at the processors. */
+    if (worth < 2)
+        return 1;
+    long threads = positive_setting("LEADGRAB_THREADS");
+    if (threads == 0) {
+        int available = processors();
+        threads = forked_child() || available < 1 ? 1 : available < DEFAULT_MAX_THREADS ? available : DEFAULT_MAX_THREADS;
+    }
+    if (threads > LEADGRAB_MAX_THREADS)
+        threads = LEADGRAB_MAX_THREADS;
+    return (int)(worth < threads ? worth : threads);
 }
 
 void advise_huge_pages(double *out, int64_t cells)

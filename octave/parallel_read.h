@@ -19,8 +19,8 @@
 /*
  * The threads that read a block of `cells` cells: LEADGRAB_THREADS from the
  * environment when it is a positive whole number (at most
- * LEADGRAB_MAX_THREADS), else half the processors this process may run on,
- * at most 8, and 1 in a process forked from the one that loaded leadgrab (a
+ * LEADGRAB_MAX_THREADS), else the processors this process may run on, at
+ * most 8, and 1 in a process forked from the one that loaded leadgrab (a
  * worker of a parallel pool). No more threads than give each
  * LEADGRAB_MIN_CELLS_PER_THREAD cells (a positive whole number; by default
  * LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD), so that a small block is read by

@@ -5,12 +5,15 @@
 // environment and the size of a block give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -183,6 +186,35 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
         EXPECT_EQ(reading_threads(row.cells), expected);
     }
 }
+
+#if defined(__linux__)
+TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnAtMostEight)
+{
+    Settings unset(std::nullopt, std::nullopt);
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &allowed))
+            cpus.push_back(cpu);
+    for (size_t count : {1, 2, 3, 8, 9}) {
+        if (count > cpus.size())
+            continue;
+        int threads = 0;
+        // On a thread of its own, so that only that thread is held to `count` processors.
+        std::thread held([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t k = 0; k < count; k++)
+                CPU_SET(cpus[k], &some);
+            if (sched_setaffinity(0, sizeof some, &some) == 0)
+                threads = reading_threads(int64_t(1) << 40);
+        });
+        held.join();
+        EXPECT_EQ(threads, (int)std::min<size_t>(count, 8)) << count << " processors";
+    }
+}
+#endif
 
 // The thread count in a child forked from this process (a worker of a parallel pool), as its exit status.
 int threads_in_forked_child(std::optional<std::string> threads)
