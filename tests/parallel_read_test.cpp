@@ -24,32 +24,9 @@
 #include "leadgrab.h"
 #include "parallel_read.h"
 #include "scratch_dir.h"
+#include "thread_settings.h"
 
 namespace {
-
-// The two settings for the life of the object, unset again afterwards.
-class Settings {
-public:
-    Settings(std::optional<std::string> threads, std::optional<std::string> min_cells)
-    {
-        put("LEADGRAB_THREADS", threads);
-        put("LEADGRAB_MIN_CELLS_PER_THREAD", min_cells);
-    }
-    ~Settings()
-    {
-        unsetenv("LEADGRAB_THREADS");
-        unsetenv("LEADGRAB_MIN_CELLS_PER_THREAD");
-    }
-
-private:
-    static void put(const char *name, const std::optional<std::string> &value)
-    {
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-};
 
 struct Result {
     int status;
@@ -137,7 +114,7 @@ TEST(ParallelRead, ANonRegularFileIsReadByTheCallingThreadAlone)
 TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
 {
     const int default_threads = [] {
-        Settings unset(std::nullopt, std::nullopt);
+        ThreadSettings unset(std::nullopt, std::nullopt);
         return reading_threads(int64_t(1) << 40);
     }();
     EXPECT_GE(default_threads, 1);
@@ -176,7 +153,7 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.threads.value_or("unset") + " threads, " + row.min_cells.value_or("unset") +
                      " cells each at least, " + std::to_string(row.cells) + " cells");
-        Settings settings(row.threads, row.min_cells);
+        ThreadSettings settings(row.threads, row.min_cells);
         int expected = row.expected;
         if (expected == 0) {
             expected = default_threads;
@@ -190,7 +167,7 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
 #if defined(__linux__)
 TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnAtMostEight)
 {
-    Settings unset(std::nullopt, std::nullopt);
+    ThreadSettings unset(std::nullopt, std::nullopt);
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     std::vector<int> cpus;
@@ -219,7 +196,7 @@ TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnAtMostEight)
 // The thread count in a child forked from this process (a worker of a parallel pool), as its exit status.
 int threads_in_forked_child(std::optional<std::string> threads)
 {
-    Settings settings(threads, std::nullopt);
+    ThreadSettings settings(threads, std::nullopt);
     pid_t child = fork();
     if (child == 0)
         _exit(reading_threads(int64_t(1) << 40));

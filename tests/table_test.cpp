@@ -14,6 +14,7 @@
 #include "parallel_read.h"
 #include "scratch_dir.h"
 #include "standin.h"
+#include "thread_settings.h"
 
 namespace {
 
@@ -102,16 +103,14 @@ TEST_P(TableThroughReader, GivesTheExpectedCellsOrOutside)
         // A failing block stores only what ranges wholly in the (small) file hold: room for a small
         // block's every cell.
         int64_t cells = leads > 0 && count > 0 ? (int64_t)leads * count : 0;
-        std::vector<double> out(c.error.empty() ? c.values.size() : cells <= 65536 ? std::max<size_t>(cells, 64) : 64, -9999);
+        size_t room = cells <= 65536 ? std::max<size_t>(cells, 64) : 64;
+        std::vector<double> out(c.error.empty() ? c.values.size() : room, -9999);
         int status;
         if (threads == 0) {
             status = read_212_block(stream, leads, initial, count, out.data());
         } else {
-            setenv("LEADGRAB_THREADS", std::to_string(threads).c_str(), 1);
-            setenv("LEADGRAB_MIN_CELLS_PER_THREAD", "1", 1);
+            ThreadSettings settings(std::to_string(threads), "1");
             status = read_212_parallel(stream, path.c_str(), leads, initial, count, out.data(), reading_threads(cells));
-            unsetenv("LEADGRAB_THREADS");
-            unsetenv("LEADGRAB_MIN_CELLS_PER_THREAD");
         }
         std::fclose(stream);
         if (c.error.empty()) {
