@@ -40,7 +40,7 @@ if in_octave
     end
     mkoctfile (['-I' src], ['-I' help_dir], '-o', target, ...
                fullfile (top, 'octave', 'leadgrab_oct.cpp'), fullfile (top, 'octave', 'parallel_read.cpp'), ...
-               fullfile (src, 'block.cpp'));
+               fullfile (top, 'octave', 'open_signal_file.cpp'), fullfile (src, 'block.cpp'));
   catch err
     rmdir (help_dir, 's');
     rethrow (err);

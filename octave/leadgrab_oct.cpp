@@ -16,6 +16,7 @@
 
 #include "leadgrab.h"
 #include "leadgrab_help.h"
+#include "open_signal_file.h"
 #include "parallel_read.h"
 #include "uninitialised_matrix.h"
 
@@ -66,7 +67,7 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
         raise_error(LEADGRAB_NEGATIVE_SIZE);
 
     Matrix result = uninitialised_matrix(num_samples, num_leads);
-    FILE *stream = fopen(name.c_str(), "rb");
+    FILE *stream = open_signal_file(name.c_str());
     if (stream == NULL)
         raise_error(LEADGRAB_OPEN);
     double *out = result.fortran_vec();

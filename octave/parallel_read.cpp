@@ -6,6 +6,8 @@
  */
 #include "parallel_read.h"
 
+#include "open_signal_file.h"
+
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -138,7 +140,7 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     struct frame_range ranges[LEADGRAB_MAX_THREADS];
     ranges[0].stream = stream;
     int count = 1;
-    while (count < threads && (ranges[count].stream = fopen(name, "rb")) != NULL)
+    while (count < threads && (ranges[count].stream = open_signal_file(name)) != NULL)
         count++;
 
     for (int k = 0; k < count; k++) {

@@ -6,6 +6,21 @@
 #include "leadgrab.h"
 
 /*
+ * The seek to the first wanted pair. fseek takes its offset as a long, which
+ * is 32 bits in 32-bit builds and on Windows even in 64-bit builds; a 64-bit
+ * Windows build seeks with _fseeki64 instead, so that it reaches every pair
+ * of a file of any size. Where the offset is a 32-bit long, a pair that
+ * starts past 2 GiB lies outside the file.
+ */
+#if defined(_WIN64)
+#define SEEK_OFFSET_MAX INT64_MAX
+#define SEEK_TO(stream, offset) _fseeki64(stream, offset, SEEK_SET)
+#else
+#define SEEK_OFFSET_MAX LONG_MAX
+#define SEEK_TO(stream, offset) fseek(stream, (long)(offset), SEEK_SET)
+#endif
+
+/*
  * Pairs fetched by one fread (few stream calls), and pairs decoded at a time: a
  * piece small enough that its samples stay in the first-level cache while they
  * are stored lead by lead. Both buffers live on the stack (50 KiB).
@@ -64,9 +79,9 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
 
     if (cells == 0)
         return READ_212_COMPLETE;
-    if (first < 0 || first / 2 > LONG_MAX / 3)
+    if (first < 0 || first / 2 > SEEK_OFFSET_MAX / 3)
         return READ_212_OUTSIDE;
-    if (fseek(stream, (long)(first / 2 * 3), SEEK_SET) != 0)
+    if (SEEK_TO(stream, first / 2 * 3) != 0)
         return READ_212_OUTSIDE;
 
     /* An odd start reads the pair whose second sample opens the block; its first sample is skipped. */

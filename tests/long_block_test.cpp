@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
 
 #include "leadgrab.h"
 #include "scratch_dir.h"
@@ -66,6 +68,7 @@ TEST(LongBlocks, EveryCellAndTheEndOfTheFile)
     }
 }
 
+#if !defined(_WIN32) // the sparse mapping is POSIX's
 // Three leads of 2^31 - 1 frames: column 2 starts at cell 2^32 - 2, which 32 bits do not hold. The
 // matrix is a sparse mapping (48 GB) of which only the pages written are ever backed.
 TEST(LongBlocks, ColumnsThatStartPastTwoToTheThirtyOneCells)
@@ -103,5 +106,6 @@ TEST(LongBlocks, ColumnsThatStartPastTwoToTheThirtyOneCells)
     std::fclose(stream);
     munmap(mapping, bytes_of_matrix);
 }
+#endif
 
 } // namespace

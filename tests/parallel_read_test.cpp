@@ -11,15 +11,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sched.h>
 #include <string>
 #include <thread>
+#include <vector>
+#if !defined(_WIN32)
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "leadgrab.h"
 #include "parallel_read.h"
@@ -93,6 +95,8 @@ TEST(ParallelRead, BeforeTheFileAndBlocksOfNoCells)
     EXPECT_EQ(out, std::vector<double>(4, -9999));
 }
 
+// Windows has neither named pipes in its file system nor fork.
+#if !defined(_WIN32)
 TEST(ParallelRead, ANonRegularFileIsReadByTheCallingThreadAlone)
 {
     // A second open of a pipe that has no writer would wait for one for ever (the alarm ends the
@@ -110,6 +114,7 @@ TEST(ParallelRead, ANonRegularFileIsReadByTheCallingThreadAlone)
     alarm(0);
     std::fclose(stream);
 }
+#endif
 
 TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
 {
@@ -193,6 +198,7 @@ TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnAtMostEight)
 }
 #endif
 
+#if !defined(_WIN32)
 // The thread count in a child forked from this process (a worker of a parallel pool), as its exit status.
 int threads_in_forked_child(std::optional<std::string> threads)
 {
@@ -210,6 +216,7 @@ TEST(ReadingThreads, AForkedChildReadsAloneUnlessTold)
     EXPECT_EQ(threads_in_forked_child(std::nullopt), 1);
     EXPECT_EQ(threads_in_forked_child("3"), 3);
 }
+#endif
 
 #if defined(__linux__)
 // Whether the mapping that holds `address` is advised to take 2 MB pages ("hg" among its VmFlags).

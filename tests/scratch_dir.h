@@ -3,22 +3,27 @@
 #ifndef LEADGRAB_SCRATCH_DIR_H
 #define LEADGRAB_SCRATCH_DIR_H
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 class ScratchDir {
 public:
+    // A name that no folder has yet: create_directory makes none where one exists.
     explicit ScratchDir(const std::string &name)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("leadgrab-" + name + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a folder like " + pattern);
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; path_.empty(); attempt++) {
+            std::filesystem::path folder =
+                std::filesystem::temp_directory_path() / ("leadgrab-" + name + "-" + std::to_string(random()));
+            if (std::filesystem::create_directory(folder))
+                path_ = folder.string();
+            else if (attempt == 100)
+                throw std::runtime_error("cannot make a folder like " + folder.string());
+        }
     }
     ~ScratchDir()
     {

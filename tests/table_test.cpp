@@ -11,6 +11,7 @@
 
 #include "case_table.h"
 #include "leadgrab.h"
+#include "open_signal_file.h"
 #include "parallel_read.h"
 #include "scratch_dir.h"
 #include "standin.h"
@@ -95,7 +96,7 @@ TEST_P(TableThroughReader, GivesTheExpectedCellsOrOutside)
             continue;
         SCOPED_TRACE(c.name);
         const std::string path = cases::path_of(c, fixture_dir());
-        FILE *stream = std::fopen(path.c_str(), "rb");
+        FILE *stream = open_signal_file(path.c_str()); // as the native build opens it
         ASSERT_NE(stream, nullptr);
         int32_t initial = (int32_t)c.initial;
         int32_t count = (int32_t)(c.end - c.initial + 1);

@@ -17,17 +17,21 @@ public:
     }
     ~ThreadSettings()
     {
-        unsetenv("LEADGRAB_THREADS");
-        unsetenv("LEADGRAB_MIN_CELLS_PER_THREAD");
+        put("LEADGRAB_THREADS", std::nullopt);
+        put("LEADGRAB_MIN_CELLS_PER_THREAD", std::nullopt);
     }
 
 private:
     static void put(const char *name, const std::optional<std::string> &value)
     {
+#if defined(_WIN32)
+        _putenv_s(name, value ? value->c_str() : ""); // an empty value removes the variable
+#else
         if (value)
             setenv(name, value->c_str(), 1);
         else
             unsetenv(name);
+#endif
     }
 };
 
