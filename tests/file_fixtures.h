@@ -18,9 +18,10 @@ inline const std::vector<unsigned char> file_a = {0x0A, 0xF0, 0xEC, 0x1E, 0xF0, 
 inline const std::vector<double> file_a_samples = {10, -20, 30, -40, 50, -60, 70, -80};
 
 // Names in UTF-8, each holding File A: Latin, Cyrillic (a folder and a file),
-// Chinese, and a character beyond the first 65,536, two units in UTF-16.
+// Chinese, a character beyond the first 65,536 (two units in UTF-16), and
+// the replacement character, which a name that is not UTF-8 must not become.
 inline const char *const utf8_names[] = {u8"Müller.dat", u8"Пациент/запись.dat", u8"心电图.dat",
-                                         u8"\U0001D11E record.dat"};
+                                         u8"\U0001D11E record.dat", u8"\uFFFD.dat"};
 // Names that are not UTF-8, each holding File A: a byte that begins no
 // character, and a character cut short.
 inline const char *const other_names[] = {"\xFF.dat", "M\xC3.dat"};
