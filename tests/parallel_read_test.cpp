@@ -128,6 +128,11 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
     } rows[] = {
         {"3", "1", 100, 3},
         {"1", "1", 100, 1},
+        // Counts that the default (at most 8) never gives, so that a setting misread as unset shows.
+        {"9", "1", 100, 9},    // the highest digit
+        {"09", "1", 100, 9},   // a leading 0 is a digit like any other
+        {"010", "1", 100, 10}, // in base 10, not 8
+        {"0x10", std::nullopt, int64_t(1) << 40, 0}, // not a number in base 10 (16 in base 16)
         {"7", "1", 2, 2},     // no more threads than cells
         {"7", "1", 0, 1},
         {"64", "1", 1000, 64},
@@ -149,6 +154,7 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
         {"4", "0", 2 * per - 1, 1},
         {"4", "10", 39, 3},
         {"4", "10", 40, 4},
+        {"4", "010", 39, 3}, // 10 cells each, not 8
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.threads.value_or("unset") + " threads, " + row.min_cells.value_or("unset") +
