@@ -9,9 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sched.h>
 #include <string>
@@ -121,7 +119,7 @@ TEST(ParallelRead, RangesOfABlockWhoseFramesTimesTheThreadsPassTwoToTheThirtyOne
         tail[k] = (unsigned char)(k * 37 + 1);
     const ScratchDir dir("parallel-long");
     const std::string path = dir.write("hole.dat", {});
-    std::filesystem::resize_file(path, 3 * (pairs - tail_pairs));
+    ASSERT_EQ(truncate(path.c_str(), 3 * (pairs - tail_pairs)), 0);
     std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char *>(tail.data()), (std::streamsize)tail.size());
     // The frames of the tail, which the last range reads, as one reader reads them alone.
     const int32_t last = 2 * tail_pairs;
@@ -284,7 +282,7 @@ TEST(HugePages, AdvisedForABlockOfTwoHugePagesOrMore)
         GTEST_SKIP() << "this kernel has no transparent huge pages";
     const int64_t two_huge_pages = 2 * 2 * 1024 * 1024 / sizeof(double);
     // Whether `advise` on the `cells` doubles of a new mapping advises them, at either end.
-    auto expect_advised = [](int64_t cells, bool expected, const std::function<void(double *)> &advise) {
+    auto expect_advised = [](int64_t cells, bool expected, auto advise) {
         const size_t bytes = (size_t)cells * sizeof(double);
         void *mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(mapping, MAP_FAILED);
