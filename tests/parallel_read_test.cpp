@@ -76,23 +76,6 @@ TEST(ParallelRead, EveryCutOfAFileAsOneReaderReadsIt)
     EXPECT_EQ(differ, 0) << "of " << calls << " calls; first: " << first_difference;
 }
 
-TEST(ParallelRead, BeforeTheFileAndBlocksOfNoCells)
-{
-    const ScratchDir dir("parallel-edges");
-    const std::string path = dir.write("pairs.dat", std::vector<unsigned char>(30, 0x11));
-    // The first range starts before the file, the later ones inside it.
-    EXPECT_EQ(read_with(path, 4, 2, -2, 8).status, READ_212_OUTSIDE);
-    // No cells: complete wherever they start, nothing stored.
-    std::vector<double> out(4, -9999);
-    FILE *stream = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 2, 1000, 0, out.data(), 4), READ_212_COMPLETE);
-    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 0, 0, 4, out.data(), 4), READ_212_COMPLETE);
-    EXPECT_EQ(read_212_parallel(stream, path.c_str(), -3, 0, 4, out.data(), 4), READ_212_COMPLETE);
-    std::fclose(stream);
-    EXPECT_EQ(out, std::vector<double>(4, -9999));
-}
-
 #if defined(__linux__)
 // One lead read by 64 threads, of the fewest frames for which 63 x frames, from which the first
 // frame of the last range is worked out (63 x frames / 64), passes 2^31 - 1: 34 M frames, 19 hours
@@ -134,6 +117,23 @@ TEST(ParallelRead, RangesOfABlockWhoseFramesTimesTheThreadsPassTwoToTheThirtyOne
     munmap(mapping, bytes_of_matrix);
 }
 #endif
+
+TEST(ParallelRead, BeforeTheFileAndBlocksOfNoCells)
+{
+    const ScratchDir dir("parallel-edges");
+    const std::string path = dir.write("pairs.dat", std::vector<unsigned char>(30, 0x11));
+    // The first range starts before the file, the later ones inside it.
+    EXPECT_EQ(read_with(path, 4, 2, -2, 8).status, READ_212_OUTSIDE);
+    // No cells: complete wherever they start, nothing stored.
+    std::vector<double> out(4, -9999);
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 2, 1000, 0, out.data(), 4), READ_212_COMPLETE);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 0, 0, 4, out.data(), 4), READ_212_COMPLETE);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), -3, 0, 4, out.data(), 4), READ_212_COMPLETE);
+    std::fclose(stream);
+    EXPECT_EQ(out, std::vector<double>(4, -9999));
+}
 
 TEST(ParallelRead, ANonRegularFileIsReadByTheCallingThreadAlone)
 {
