@@ -48,9 +48,13 @@ Result read_with(const std::string &path, int threads, int16_t leads, int32_t in
     return r;
 }
 
-TEST(ParallelRead, EveryCutOfAFileAsOneReaderReadsIt)
+// One test for each lead count, so that a slow system (threads under Wine) can run them side by side.
+class EveryCutOfAFile : public ::testing::TestWithParam<int16_t> {};
+
+TEST_P(EveryCutOfAFile, AsOneReaderReadsIt)
 {
-    const ScratchDir dir("parallel");
+    const int16_t leads = GetParam();
+    const ScratchDir dir("parallel-" + std::to_string(leads));
     std::vector<unsigned char> whole(40);
     for (size_t k = 0; k < whole.size(); k++)
         whole[k] = (unsigned char)(37 * k + 11);
@@ -59,24 +63,26 @@ TEST(ParallelRead, EveryCutOfAFileAsOneReaderReadsIt)
     for (size_t cut = 0; cut <= whole.size(); cut++) {
         std::vector<unsigned char> bytes(whole.begin(), whole.begin() + (long)cut);
         const std::string path = dir.write("cut-" + std::to_string(cut) + ".dat", bytes);
-        for (int16_t leads : {1, 2, 3, 5})
-            for (int32_t initial : {0, 1, 2, 3})
-                for (int32_t frames : {1, 2, 3, 4, 7, 9}) {
-                    const Result alone = read_with(path, 0, leads, initial, frames);
-                    for (int threads = 1; threads <= 7; threads++) {
-                        calls++;
-                        const Result split = read_with(path, threads, leads, initial, frames);
-                        bool same = split.status == alone.status &&
-                                    (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
-                        if (!same && differ++ == 0)
-                            first_difference = std::to_string(cut) + " bytes, " + std::to_string(leads) +
-                                               " leads, " + std::to_string(frames) + " frames from " +
-                                               std::to_string(initial) + ", " + std::to_string(threads) + " threads";
-                    }
+        for (int32_t initial : {0, 1, 2, 3})
+            for (int32_t frames : {1, 2, 3, 4, 7, 9}) {
+                const Result alone = read_with(path, 0, leads, initial, frames);
+                for (int threads = 1; threads <= 7; threads++) {
+                    calls++;
+                    const Result split = read_with(path, threads, leads, initial, frames);
+                    bool same = split.status == alone.status &&
+                                (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
+                    if (!same && differ++ == 0)
+                        first_difference = std::to_string(cut) + " bytes, " + std::to_string(frames) +
+                                           " frames from " + std::to_string(initial) + ", " +
+                                           std::to_string(threads) + " threads";
                 }
+            }
     }
     EXPECT_EQ(differ, 0) << "of " << calls << " calls; first: " << first_difference;
 }
+
+INSTANTIATE_TEST_SUITE_P(ParallelRead, EveryCutOfAFile, ::testing::Values(1, 2, 3, 5),
+                         [](const auto &info) { return std::to_string(info.param) + "_leads"; });
 
 #if defined(__linux__)
 // One lead read by 64 threads, of the fewest frames for which 63 x frames, from which the first
