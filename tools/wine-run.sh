@@ -1,9 +1,14 @@
 #!/bin/sh
 # sh tools/wine-run.sh PROGRAM [ARGUMENT...]
-# Runs a Windows program under Wine in WINEPREFIX. The wineserver that a
-# program starts holds that program's output open for as long as it serves
-# the prefix, so that the CTest entry that started it would last as long as
-# the slowest entry beside it: the server is started here first, its output
-# elsewhere (3 s after its last program it ends); one already running stays.
-wineserver -p3 </dev/null >/dev/null 2>&1 || true
-exec wine "$@"
+# Runs a Windows program under Wine in WINEPREFIX and shows its output once
+# it ends. The program that starts a prefix's wineserver and Wine's own
+# processes hands them its output, which they hold open for as long as they
+# serve the prefix: the CTest entry whose output that is would last as long
+# as the slowest entry beside it. So the program writes into a file.
+set -u
+output=$(mktemp "${TMPDIR:-/tmp}/leadgrab-wine.XXXXXX") || exit 1
+wine "$@" >"$output" 2>&1
+status=$?
+cat "$output"
+rm -f "$output"
+exit $status
