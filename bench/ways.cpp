@@ -73,27 +73,61 @@ extern "C" __attribute__((noinline)) void floor_read(FILE *stream, int16_t num_l
     std::fill(out, out + (int64_t)num_leads * num_samples, (double)bytes[0]);
 }
 
+// Rows `from` to `to` of lead j's column among cells `cell` to `next` of the block.
+static void lead_rows(int64_t cell, int64_t next, int16_t num_leads, int16_t j, int64_t *from, int64_t *to)
+{
+    *from = (cell + num_leads - 1 - j) / num_leads;
+    *to = (next + num_leads - 1 - j) / num_leads;
+}
+
+// Writes `value` to rows `from` to `to` of `column`, two rows a turn.
+static void write_rows(double *column, int64_t from, int64_t to, double value)
+{
+    int64_t r = from;
+    for (; r + 2 <= to; r += 2) {
+        column[r] = value;
+        column[r + 1] = value;
+    }
+    if (r < to)
+        column[r] = value;
+}
+
 extern "C" __attribute__((noinline)) void chunk_floor_read(FILE *stream, int16_t num_leads, int32_t initial_sample,
                                                            int32_t num_samples, double *out, unsigned char *bytes)
 {
     const int64_t pairs_per_chunk = 16384;
     int64_t pairs_left = block_pairs(num_leads, initial_sample, num_samples);
     int64_t cells = (int64_t)num_leads * num_samples;
-    int64_t cell = -(((int64_t)num_leads * initial_sample) & 1); // an odd start skips the first pair's first sample
+    int64_t cell = 0, skip = ((int64_t)num_leads * initial_sample) & 1; // an odd start skips a first sample
     seek_block(stream, num_leads, initial_sample);
     while (pairs_left > 0) {
         size_t pairs = (size_t)std::min(pairs_left, pairs_per_chunk);
         if (std::fread(bytes, 1, 3 * pairs, stream) != 3 * pairs)
             std::abort();
-        // The cells of this chunk are cell to next: lead j's among them are rows `from` to `to`.
-        int64_t next = std::min(cells, cell + 2 * (int64_t)pairs);
-        for (int16_t j = 0; j < num_leads; j++) {
-            int64_t from = (std::max<int64_t>(cell, 0) + num_leads - 1 - j) / num_leads;
-            int64_t to = (next + num_leads - 1 - j) / num_leads;
-            double *column = out + (int64_t)j * num_samples;
-            std::fill(column + from, column + to, (double)bytes[j]);
+        // This chunk's cells, cell to next, two columns at a time, as the reader stores them.
+        int64_t next = std::min(cells, cell + 2 * (int64_t)pairs - skip);
+        double value = bytes[0];
+        for (int16_t j = 0; j < num_leads; j += 2) {
+            double *a = out + (int64_t)j * num_samples, *b = a + num_samples;
+            int64_t from_a, to_a, from_b, to_b;
+            lead_rows(cell, next, num_leads, j, &from_a, &to_a);
+            if (j + 1 == num_leads) {
+                write_rows(a, from_a, to_a, value);
+                continue;
+            }
+            lead_rows(cell, next, num_leads, (int16_t)(j + 1), &from_b, &to_b);
+            int64_t both_from = std::max(from_a, from_b), both_to = std::min(to_a, to_b);
+            for (int64_t r = both_from; r < both_to; r++) {
+                a[r] = value;
+                b[r] = value;
+            }
+            write_rows(a, from_a, both_from, value);
+            write_rows(a, both_to, to_a, value);
+            write_rows(b, from_b, both_from, value);
+            write_rows(b, both_to, to_b, value);
         }
         cell = next;
+        skip = 0;
         pairs_left -= (int64_t)pairs;
     }
 }
