@@ -27,7 +27,8 @@ int main(int argc, char **argv)
     print_table(rows, stdout);
     std::printf("\nreader = read_212_block (native) or leadgrab (Octave, the build the side names); floor = one fread "
                 "of the same bytes plus writing as many doubles (native), the reader's own freads of 16384 pairs, "
-                "each followed by writing that chunk's cells once, column by column (native, floor in chunks), a MEX "
+                "each followed by writing that chunk's cells once as the reader does, two columns at a time (native, "
+                "floor in chunks), a MEX "
                 "that only makes and returns a matrix of the same size (Octave, MEX build: the MEX host floor) or an "
                 ".oct that makes the matrix as the native build does, uninitialised and advised to use 2 MB pages, "
                 "and writes every cell once with the threads the build reads it with, T in the side's name (Octave, "
