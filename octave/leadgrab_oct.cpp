@@ -69,11 +69,8 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
     FILE *stream = fopen(name.c_str(), "rb");
     if (stream == NULL)
         raise_error(LEADGRAB_OPEN);
-    double *out = result.fortran_vec();
-    int64_t cells = (int64_t)num_samples * num_leads;
-    advise_huge_pages(out, cells);
-    int status = read_212_parallel(stream, name.c_str(), num_leads, initial_sample, num_samples, out,
-                                   reading_threads(cells));
+    int status = read_212_new_matrix(stream, name.c_str(), num_leads, initial_sample, num_samples,
+                                     result.fortran_vec());
     fclose(stream); /* before the error, which does not return */
     if (status == READ_212_OUTSIDE)
         raise_error(LEADGRAB_OUTSIDE);

@@ -171,3 +171,11 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     }
     return status;
 }
+
+int read_212_new_matrix(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
+                        int32_t num_samples, double *out)
+{
+    int64_t cells = (int64_t)num_samples * num_leads;
+    advise_huge_pages(out, cells);
+    return read_212_parallel(stream, name, num_leads, initial_sample, num_samples, out, reading_threads(cells));
+}

@@ -46,4 +46,13 @@ void advise_huge_pages(double *out, int64_t cells);
 int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
                       int32_t num_samples, double *out, int threads);
 
+/*
+ * How the native build fills its result: `out`, the num_samples x num_leads
+ * cells of a matrix not yet written, advised to take 2 MB pages and read with
+ * reading_threads threads for that many cells. Returns what read_212_parallel
+ * returns.
+ */
+int read_212_new_matrix(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
+                        int32_t num_samples, double *out);
+
 #endif

@@ -76,6 +76,48 @@ TEST(ParallelRead, EveryCutOfAFileAsOneReaderReadsIt)
     EXPECT_EQ(differ, 0) << "of " << calls << " calls; first: " << first_difference;
 }
 
+#if defined(__linux__)
+// One lead read by 64 threads, of the fewest frames for which 63 x frames, from which the first
+// frame of the last range is worked out (63 x frames / 64), passes 2^31 - 1: 34 M frames, 19 hours
+// at 500 Hz. The ranges' bounds must be worked out in 64 bits. The file holds nothing but zeros,
+// in a hole, up to its last pairs; the matrix is a mapping (273 MB) of which only the pages
+// written are backed.
+TEST(ParallelRead, RangesOfABlockWhoseFramesTimesTheThreadsPassTwoToTheThirtyOne)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer, whose shadow of the matrix would take over 1 GB";
+#endif
+    const int threads = LEADGRAB_MAX_THREADS;
+    const int32_t frames = INT32_MAX / (threads - 1) + 1;
+    const size_t bytes_of_matrix = (size_t)frames * sizeof(double);
+    void *mapping = mmap(nullptr, bytes_of_matrix, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED)
+        GTEST_SKIP() << "no room for a sparse mapping of " << bytes_of_matrix << " bytes";
+    double *matrix = static_cast<double *>(mapping);
+
+    const int64_t pairs = frames / 2 + 1;
+    const int32_t tail_pairs = 1000;
+    std::vector<unsigned char> tail(3 * tail_pairs);
+    for (size_t k = 0; k < tail.size(); k++)
+        tail[k] = (unsigned char)(k * 37 + 1);
+    const ScratchDir dir("parallel-long");
+    const std::string path = dir.write("hole.dat", {});
+    ASSERT_EQ(truncate(path.c_str(), 3 * (pairs - tail_pairs)), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app).write(reinterpret_cast<const char *>(tail.data()), (std::streamsize)tail.size());
+    // The frames of the tail, which the last range reads, as one reader reads them alone.
+    const int32_t last = 2 * tail_pairs;
+    const Result alone = read_with(path, 0, 1, frames - last, last);
+    ASSERT_EQ(alone.status, READ_212_COMPLETE);
+
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_212_parallel(stream, path.c_str(), 1, 0, frames, matrix, threads), READ_212_COMPLETE);
+    std::fclose(stream);
+    EXPECT_EQ(std::vector<double>(matrix + frames - last, matrix + frames), alone.cells);
+    munmap(mapping, bytes_of_matrix);
+}
+#endif
+
 TEST(ParallelRead, BeforeTheFileAndBlocksOfNoCells)
 {
     const ScratchDir dir("parallel-edges");
@@ -128,6 +170,11 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
     } rows[] = {
         {"3", "1", 100, 3},
         {"1", "1", 100, 1},
+        // Counts that the default (at most 8) never gives, so that a setting misread as unset shows.
+        {"9", "1", 100, 9},    // the highest digit
+        {"09", "1", 100, 9},   // a leading 0 is a digit like any other
+        {"010", "1", 100, 10}, // in base 10, not 8
+        {"0x10", std::nullopt, int64_t(1) << 40, 0}, // not a number in base 10 (16 in base 16)
         {"7", "1", 2, 2},     // no more threads than cells
         {"7", "1", 0, 1},
         {"64", "1", 1000, 64},
@@ -149,6 +196,7 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
         {"4", "0", 2 * per - 1, 1},
         {"4", "10", 39, 3},
         {"4", "10", 40, 4},
+        {"4", "010", 39, 3}, // 10 cells each, not 8
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.threads.value_or("unset") + " threads, " + row.min_cells.value_or("unset") +
@@ -233,17 +281,40 @@ TEST(HugePages, AdvisedForABlockOfTwoHugePagesOrMore)
     if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
         GTEST_SKIP() << "this kernel has no transparent huge pages";
     const int64_t two_huge_pages = 2 * 2 * 1024 * 1024 / sizeof(double);
-    for (int64_t cells : {two_huge_pages - 1, two_huge_pages, 3 * two_huge_pages}) {
-        SCOPED_TRACE(std::to_string(cells) + " cells");
+    // Whether `advise` on the `cells` doubles of a new mapping advises them, at either end.
+    auto expect_advised = [](int64_t cells, bool expected, auto advise) {
         const size_t bytes = (size_t)cells * sizeof(double);
         void *mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(mapping, MAP_FAILED);
         double *out = static_cast<double *>(mapping);
-        advise_huge_pages(out, cells);
-        bool expected = cells >= two_huge_pages;
+        advise(out);
         EXPECT_EQ(advised_huge_pages(out), expected);
         EXPECT_EQ(advised_huge_pages(out + cells - 1), expected);
         munmap(mapping, bytes);
+    };
+    for (int64_t cells : {two_huge_pages - 1, two_huge_pages, 3 * two_huge_pages}) {
+        SCOPED_TRACE(std::to_string(cells) + " cells");
+        expect_advised(cells, cells >= two_huge_pages, [&](double *out) { advise_huge_pages(out, cells); });
+    }
+
+    // The native build's read of a new matrix advises it for the cells of all its leads, before it
+    // reads: here blocks past the end of a file of one pair.
+    const ScratchDir dir("huge-pages");
+    const std::string path = dir.write("pair.dat", {0x11, 0x22, 0x33});
+    struct Block {
+        int16_t leads;
+        int32_t frames;
+    };
+    const int32_t frames = (int32_t)two_huge_pages;
+    for (const Block &b : {Block{1, frames}, Block{2, frames / 2}, Block{2, frames / 2 - 1}}) {
+        const int64_t cells = (int64_t)b.leads * b.frames;
+        SCOPED_TRACE(std::to_string(b.frames) + " frames of " + std::to_string(b.leads) + " leads");
+        expect_advised(cells, cells >= two_huge_pages, [&](double *out) {
+            FILE *stream = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(stream, nullptr);
+            EXPECT_EQ(read_212_new_matrix(stream, path.c_str(), b.leads, 0, b.frames, out), READ_212_OUTSIDE);
+            std::fclose(stream);
+        });
     }
 }
 #endif

@@ -113,6 +113,39 @@
 %! checksum(checksum >= 32768) -= 65536;
 %! assert (checksum, [-22131, 20052]);
 
+%!function kb = huge_page_kb ()
+%!  ## The process's memory in 2 MB pages, in kB.
+%!  sizes = regexp (fileread ("/proc/self/smaps"), 'AnonHugePages:\s*(\d+)', "tokens");
+%!  kb = sum (str2double ([sizes{:}]));
+%!endfunction
+
+%!test
+%! ## The native build advises 2 MB pages for its result before it reads into
+%! ## it, so that where the system hands them out on advice (transparent huge
+%! ## pages "madvise" or "always") a block of 64 MB lies in them: the process's
+%! ## huge pages grow by most of it. Only where the result's memory reaches the
+%! ## reader unwritten (LEADGRAB_RESULT_UNWRITTEN), not zeroed by the host.
+%! if (isempty (getenv ("LEADGRAB_RESULT_UNWRITTEN")))
+%!   return;
+%! endif
+%! enabled = "/sys/kernel/mm/transparent_hugepage/enabled";
+%! setting = "absent";
+%! if (exist (enabled, "file"))
+%!   setting = regexp (fileread (enabled), '\[(\w+)\]', "tokens", "once"){1};
+%! endif
+%! if (! any (strcmp (setting, {"madvise", "always"})))
+%!   warning ("huge-page check skipped: transparent huge pages are %s here", setting);
+%!   return;
+%! endif
+%! name = fullfile (fixtures, "zeros.dat");
+%! fid = fopen (name, "w");
+%! fwrite (fid, zeros (1, 3 * 2^22, "uint8"));
+%! fclose (fid);
+%! before = huge_page_kb ();
+%! x = leadgrab (name, 1, 0, 2^23 - 1);
+%! grown = huge_page_kb () - before;
+%! assert (grown >= 32 * 1024, "a result of 64 MB added %d kB in 2 MB pages", grown);
+
 %!test
 %! ## Last of all: the fixtures go.
 %! confirm_recursive_rmdir (false, "local");

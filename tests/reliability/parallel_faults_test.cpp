@@ -1,9 +1,12 @@
-// The native build's parallel reading when a second stream or a thread cannot
-// be had: the same answer as one reader, every stream it opened closed, and
-// no more threads than streams.
+// The native build's parallel reading, through the stream and thread
+// wrappers: the streams it opens beside the caller's and the threads it
+// starts for a block, and, when a second stream or a thread cannot be had,
+// the same answer as one reader, every stream it opened closed, and no more
+// threads than streams.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,16 +15,133 @@
 #include "parallel_read.h"
 #include "scratch_dir.h"
 #include "thread_faults.h"
+#include "thread_settings.h"
 
 namespace {
+
+// 5,000 frames of 2 leads, 3,333 and a sample of 3 leads.
+std::string write_record(const ScratchDir &dir)
+{
+    std::vector<unsigned char> bytes(3 * 5000);
+    for (size_t k = 0; k < bytes.size(); k++)
+        bytes[k] = (unsigned char)(k * 131 + k / 7);
+    return dir.write("record.dat", bytes);
+}
+
+struct Read {
+    int status;
+    std::vector<double> cells;
+    long streams; // opened beside the caller's, each closed again
+    long threads; // started beside the caller
+};
+
+// What `read` gives for a block when handed a stream of `path` opened here and room for its cells,
+// and the streams and threads it took beyond these.
+template <typename Reader>
+Read counted(const std::string &path, int16_t leads, int32_t initial, int32_t frames, Reader read)
+{
+    Read r{-1, std::vector<double>(leads > 0 && frames > 0 ? (size_t)leads * frames : 0, -9999), 0, 0};
+    FILE *stream = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr)
+        return r;
+    const long opened = io_faults::opened(), closed = io_faults::closed();
+    const long started = thread_faults::started();
+    r.status = read(stream, r.cells.data());
+    r.streams = io_faults::opened() - opened;
+    r.threads = thread_faults::started() - started;
+    EXPECT_EQ(io_faults::closed() - closed, r.streams);
+    std::fclose(stream);
+    return r;
+}
+
+Read alone(const std::string &path, int16_t leads, int32_t initial, int32_t frames)
+{
+    return counted(path, leads, initial, frames, [&](FILE *stream, double *out) {
+        return read_212_block(stream, leads, initial, frames, out);
+    });
+}
+
+Read parallel(const std::string &path, int16_t leads, int32_t initial, int32_t frames, int threads)
+{
+    return counted(path, leads, initial, frames, [&](FILE *stream, double *out) {
+        return read_212_parallel(stream, path.c_str(), leads, initial, frames, out, threads);
+    });
+}
+
+void expect_same_answer(const Read &split, const Read &one)
+{
+    EXPECT_EQ(split.status, one.status);
+    if (one.status == READ_212_COMPLETE)
+        EXPECT_EQ(split.cells, one.cells);
+}
+
+// A read that opened `extra` streams, started as many threads and answered as one reader does.
+void expect_read(const Read &split, long extra, const Read &one)
+{
+    EXPECT_EQ(split.streams, extra);
+    EXPECT_EQ(split.threads, extra);
+    expect_same_answer(split, one);
+}
+
+// One stream and one thread for each range but the first: no more ranges than frames, nor than
+// LEADGRAB_MAX_THREADS whatever the caller asks, and one range for one thread or no cells.
+TEST(ParallelFaults, StreamsAndThreadsForABlock)
+{
+    const ScratchDir dir("parallel-costs");
+    const std::string path = write_record(dir);
+    struct Row {
+        int threads;
+        int32_t frames;
+        int16_t leads;
+        long extra; // streams opened and threads started
+    } rows[] = {
+        {2, 500, 2, 1},  {1, 500, 2, 0},  {0, 500, 2, 0},   {-1, 500, 2, 0},
+        {64, 1, 1, 0},   {64, 2, 1, 1},   {4, 0, 2, 0},     {4, 500, 1, 3},
+        {4, 500, 0, 0},  {4, 500, -1, 0}, {64, 500, 2, 63}, {65, 500, 2, 63},
+        {100, 500, 2, 63},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.threads) + " threads, " + std::to_string(row.frames) + " frames of " +
+                     std::to_string(row.leads) + " leads");
+        expect_read(parallel(path, row.leads, 0, row.frames, row.threads), row.extra,
+                    alone(path, row.leads, 0, row.frames));
+    }
+}
+
+// The native build's read of a new matrix: as many threads as the settings give for its every cell.
+TEST(ParallelFaults, ANewMatrixIsReadWithTheThreadsForItsCells)
+{
+    const ScratchDir dir("parallel-new-matrix");
+    const std::string path = write_record(dir);
+    struct Row {
+        std::optional<std::string> threads, min_cells;
+        int16_t leads;
+        int32_t frames;
+        long extra; // streams opened and threads started
+    } rows[] = {
+        {"4", "10", 2, 20, 3}, // 40 cells, 20 frames
+        {"4", "10", 2, 19, 2},
+        {"4", "10", 1, 20, 1},
+        {"1", "10", 2, 20, 0},
+        {std::nullopt, std::nullopt, 2, 500, 0}, // too few cells for a second thread
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.threads.value_or("unset") + " threads, " + row.min_cells.value_or("unset") +
+                     " cells each at least; " + std::to_string(row.frames) + " frames of " +
+                     std::to_string(row.leads) + " leads");
+        ThreadSettings settings(row.threads, row.min_cells);
+        const Read split = counted(path, row.leads, 0, row.frames, [&](FILE *stream, double *out) {
+            return read_212_new_matrix(stream, path.c_str(), row.leads, 0, row.frames, out);
+        });
+        expect_read(split, row.extra, alone(path, row.leads, 0, row.frames));
+    }
+}
 
 TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
 {
     const ScratchDir dir("parallel-faults");
-    std::vector<unsigned char> bytes(3 * 5000);
-    for (size_t k = 0; k < bytes.size(); k++)
-        bytes[k] = (unsigned char)(k * 131 + k / 7);
-    const std::string path = dir.write("record.dat", bytes);
+    const std::string path = write_record(dir);
     const int threads = 5;
     struct Block {
         int16_t leads;
@@ -29,39 +149,25 @@ TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
     };
     // Whole in the file, odd lead count from an odd start, and ending one frame past the file.
     for (const Block &b : {Block{2, 0, 5000}, Block{3, 1, 3332}, Block{3, 0, 3334}}) {
-        std::vector<double> alone((size_t)b.leads * b.frames);
-        FILE *stream = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(stream, nullptr);
-        int alone_status = read_212_block(stream, b.leads, b.initial, b.frames, alone.data());
-        std::fclose(stream);
-
+        const Read one = alone(path, b.leads, b.initial, b.frames);
         for (long opens : {-1L, 0L, 1L, 3L})
             for (long starts : {-1L, 0L, 1L, 2L}) {
                 SCOPED_TRACE(std::to_string(b.leads) + " leads, " + std::to_string(b.frames) + " frames from " +
                              std::to_string(b.initial) + "; " + std::to_string(opens) + " opens and " +
                              std::to_string(starts) + " thread starts left");
-                stream = std::fopen(path.c_str(), "rb");
-                ASSERT_NE(stream, nullptr);
-                const long opened = io_faults::opened(), closed = io_faults::closed();
-                const long started = thread_faults::started();
-                io_faults::Plan plan;
-                plan.opens_left = opens;
-                io_faults::set(plan);
-                thread_faults::limit(starts);
-                std::vector<double> split((size_t)b.leads * b.frames, -9999);
-                int status = read_212_parallel(stream, path.c_str(), b.leads, b.initial, b.frames, split.data(), threads);
-                thread_faults::limit(-1);
-                io_faults::clear();
-
-                const long streams = io_faults::opened() - opened;
-                const long threads_started = thread_faults::started() - started;
-                EXPECT_EQ(streams, opens == -1 ? threads - 1 : opens);
-                EXPECT_EQ(io_faults::closed() - closed, streams);
-                EXPECT_EQ(threads_started, starts == -1 || starts > streams ? streams : starts);
-                EXPECT_EQ(status, alone_status);
-                if (alone_status == READ_212_COMPLETE)
-                    EXPECT_EQ(split, alone);
-                std::fclose(stream);
+                const Read split = counted(path, b.leads, b.initial, b.frames, [&](FILE *stream, double *out) {
+                    io_faults::Plan plan;
+                    plan.opens_left = opens;
+                    io_faults::set(plan);
+                    thread_faults::limit(starts);
+                    int status = read_212_parallel(stream, path.c_str(), b.leads, b.initial, b.frames, out, threads);
+                    thread_faults::limit(-1);
+                    io_faults::clear();
+                    return status;
+                });
+                EXPECT_EQ(split.streams, opens == -1 ? threads - 1 : opens);
+                EXPECT_EQ(split.threads, starts == -1 || starts > split.streams ? split.streams : starts);
+                expect_same_answer(split, one);
             }
     }
 }
