@@ -92,10 +92,13 @@ static void write_rows(double *column, int64_t from, int64_t to, double value)
         column[r] = value;
 }
 
+// Into a chunk on the stack, as the reader's: freads into the start of a large buffer measured
+// slower here, by up to a third of the floor.
 extern "C" __attribute__((noinline)) void chunk_floor_read(FILE *stream, int16_t num_leads, int32_t initial_sample,
-                                                           int32_t num_samples, double *out, unsigned char *bytes)
+                                                           int32_t num_samples, double *out)
 {
     const int64_t pairs_per_chunk = 16384;
+    unsigned char bytes[3 * pairs_per_chunk];
     int64_t pairs_left = block_pairs(num_leads, initial_sample, num_samples);
     int64_t cells = (int64_t)num_leads * num_samples;
     int64_t cell = 0, skip = ((int64_t)num_leads * initial_sample) & 1; // an odd start skips a first sample
@@ -153,7 +156,7 @@ const double *read_once(Method method, const Block &b, double *out, unsigned cha
     if (method == floor_of_machine)
         floor_read(stream, b.leads, b.initial, b.frames, out, bytes);
     if (method == floor_in_chunks)
-        chunk_floor_read(stream, b.leads, b.initial, b.frames, out, bytes);
+        chunk_floor_read(stream, b.leads, b.initial, b.frames, out);
     std::fclose(stream);
     return out;
 }

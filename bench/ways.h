@@ -20,8 +20,8 @@ struct Block {
     int32_t frames;
 };
 
-// Reads the block once by `method` into `out`, which holds its cells, with `bytes` for the floors'
-// freads (the bytes of the block); returns where the cells are (the stand-in host's matrix for
+// Reads the block once by `method` into `out`, which holds its cells, with `bytes` for the floor of
+// the machine's fread (the bytes of the block); returns where the cells are (the stand-in host's matrix for
 // the gateway).
 const double *read_once(Method method, const Block &b, double *out, unsigned char *bytes);
 
