@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "records.h"
@@ -29,11 +31,10 @@ static std::string self_path()
 
 static double count(Method method, const Block &b)
 {
-    const char *function = method == reader ? "read_212_block" : method == per_pair ? "per_pair_read" : "floor_read";
     std::string out_file = BENCH_DATA_DIR "/callgrind.out";
-    int32_t frames = (int32_t)(counted_samples / b.leads);
+    int32_t frames = (int32_t)std::min<int64_t>(b.frames, counted_samples / b.leads);
     std::string command = valgrind_path() + " --tool=callgrind --callgrind-out-file=" + out_file +
-                          " --toggle-collect=" + function + " " + self_path() + " --count " +
+                          " --toggle-collect=" + method_function(method) + " " + self_path() + " --count " +
                           std::to_string((int)method) + " " + b.path + " " + std::to_string(b.leads) + " " +
                           std::to_string(b.initial) + " " + std::to_string(frames) + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
@@ -46,12 +47,20 @@ static double count(Method method, const Block &b)
     return NAN;
 }
 
-std::string instructions_per_sample(const Block &b)
+std::string instructions_per_sample(const Block &b, std::initializer_list<Method> methods)
 {
     if (valgrind_path().empty())
         return "–";
-    return fixed(count(reader, b), 1) + " · " + fixed(count(floor_of_machine, b), 1) + " · " +
-           fixed(count(per_pair, b), 1);
+    static std::map<std::string, double> counted; // rows that read the same slice the same way count it once
+    std::string counts;
+    for (Method method : methods) {
+        std::string slice = std::to_string((int)method) + " " + b.path + " " + std::to_string(b.leads) + " " +
+                            std::to_string(b.initial) + " " + std::to_string(b.frames);
+        if (!counted.count(slice))
+            counted[slice] = count(method, b);
+        counts += (counts.empty() ? "" : " · ") + fixed(counted[slice], 1);
+    }
+    return counts;
 }
 
 int count_once(char **argv)

@@ -1,7 +1,8 @@
 // make bench: how fast leadgrab reads, against what the machine and the host allow, measured side
-// by side in one run and printed as one table: the native rows (native_rows.cpp, with callgrind's
-// instruction counts from instruction_counts.cpp) and the Octave rows (octave_rows.cpp, each
-// figure from an octave-cli of its own: octave_runs.cpp) on the records of records.cpp.
+// by side in one run and printed as one table: the native rows (native_rows.cpp: the ways of
+// reading of ways.cpp, timed, with callgrind's instruction counts from instruction_counts.cpp)
+// and the Octave rows (octave_rows.cpp, each figure from an octave-cli of its own:
+// octave_runs.cpp) on the records of records.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,13 +26,18 @@ int main(int argc, char **argv)
     std::printf("\n");
     print_table(rows, stdout);
     std::printf("\nreader = read_212_block (native) or leadgrab (Octave, the build the side names); floor = one fread "
-                "of the same bytes plus writing as many doubles (native), a MEX that only makes and returns a matrix "
-                "of the same size (Octave, MEX build: the MEX host floor) or an .oct that makes the matrix as the "
-                "native build does, uninitialised and advised to use 2 MB pages, and writes every cell once with the "
-                "threads the build reads it with, T in the side's name (Octave, native build: the native floor); "
-                "reference = per-pair reading, one fread of three bytes per pair (native) or a vectorised decoder "
-                "written in Octave (Octave); gateway = the whole call through the stand-in host, which makes and "
-                "zeroes the matrix. Times are the best of the repetitions; ratios are taken in this run.\n");
+                "of the same bytes plus writing as many doubles (native), the reader's own freads of 16384 pairs, "
+                "each followed by writing that chunk's cells once as the reader does, two columns at a time (native, "
+                "floor in chunks), a MEX "
+                "that only makes and returns a matrix of the same size (Octave, MEX build: the MEX host floor) or an "
+                ".oct that makes the matrix as the native build does, uninitialised and advised to use 2 MB pages, "
+                "and writes every cell once with the threads the build reads it with, T in the side's name (Octave, "
+                "native build: the native floor); reference = per-pair reading, one fread of three bytes per pair "
+                "(native) or a vectorised decoder written in Octave (Octave); gateway = the whole call through the "
+                "stand-in host, which makes and zeroes the matrix. Times are the best of the repetitions; ratios are "
+                "taken in this run. Instructions are counted by callgrind in the reading function alone, on the first "
+                "1.2 M samples of the block (the whole of a smaller one); for the Octave rows, read_212_block and "
+                "the floor in chunks, natively on the same block.\n");
     std::printf("results: native reader %s per-pair reading on every block; both Octave builds %s the Octave decoder "
                 "on both records, and the native build on the first, middle and last %lld frames of the whole day\n",
                 native.same ? "equal to" : "DIFFERENT FROM", octave.same ? "equal to" : "NOT ALL EQUAL TO",

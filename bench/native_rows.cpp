@@ -1,6 +1,9 @@
-// The native rows: read_212_block on a file of 100 million samples in the page cache; the floor
-// (one fread of the same bytes plus writing as many doubles); per-pair reading, one fread of three
-// bytes per pair, kept here as the reference; and the whole call through the stand-in host.
+// The native rows, all in the page cache and into a matrix already touched. On files of 100
+// million samples: read_212_block against the floor of the machine (one fread of the same bytes
+// plus writing as many doubles), per-pair reading and the whole call through the stand-in host.
+// On record 100 whole, whose matrix fits in the processor's cache, and on 12 million samples of
+// 12 leads, whose matrix does not: read_212_block against the floor in chunks (the reader's own
+// freads, every cell written once in its order).
 #include "native_rows.h"
 
 #include <benchmark/benchmark.h>
@@ -12,84 +15,12 @@
 #include <map>
 
 #include "instruction_counts.h"
-#include "leadgrab.h"
 #include "records.h"
-#include "standin.h"
+#include "ways.h"
 
 static const int64_t native_samples = 100000008; // 1, 2, 3 and 12 leads all read whole frames
 
-// Per-pair reading as the reader was first described: one fread of three bytes per pair, a
-// two-phase machine, a branch for the sign. The reference; the file is known to be long enough.
-extern "C" __attribute__((noinline)) void per_pair_read(FILE *stream, int16_t num_leads, int32_t initial_sample,
-                                                        int32_t num_samples, double *out)
-{
-    int32_t first = num_leads * initial_sample;
-    unsigned char pair[3] = {0, 0, 0};
-    int phase = 0, pending_high = 0;
-    if (first % 2 == 0) {
-        std::fseek(stream, (long)(1.5 * first), SEEK_SET);
-    } else {
-        std::fseek(stream, (long)(1.5 * (first - 1)), SEEK_SET);
-        std::fread(pair, 1, 3, stream);
-        pending_high = pair[1] & 0xF0;
-        phase = 1;
-    }
-    for (int32_t i = 0; i < num_samples; i++) {
-        for (int16_t j = 0; j < num_leads; j++) {
-            int32_t value;
-            if (phase == 0) {
-                std::fread(pair, 1, 3, stream);
-                int low = pair[1] & 0x0F;
-                pending_high = pair[1] & 0xF0;
-                value = low <= 7 ? pair[0] + 256 * low : pair[0] + 256 * low - 4096;
-                phase = 1;
-            } else {
-                value = pending_high <= 0x7F ? pair[2] + 16 * pending_high : pair[2] + 16 * pending_high - 4096;
-                phase = 0;
-            }
-            out[i + j * num_samples] = value;
-        }
-    }
-}
-
-// The floor: one fread of the bytes the block occupies, then as many doubles written.
-extern "C" __attribute__((noinline)) void floor_read(FILE *stream, int16_t num_leads, int32_t initial_sample,
-                                                     int32_t num_samples, double *out, unsigned char *bytes)
-{
-    int64_t first = (int64_t)num_leads * initial_sample;
-    int64_t cells = (int64_t)num_leads * num_samples;
-    int64_t pairs = (first + cells + 1) / 2 - first / 2;
-    std::fseek(stream, (long)(first / 2 * 3), SEEK_SET);
-    if (std::fread(bytes, 1, (size_t)(3 * pairs), stream) != (size_t)(3 * pairs))
-        std::abort();
-    std::fill(out, out + cells, (double)bytes[0]);
-}
-
-const double *read_once(Method method, const Block &b, double *out, unsigned char *bytes)
-{
-    if (method == gateway) {
-        standin::reset();
-        const mxArray *in[4] = {standin::text(b.path), standin::number(b.leads), standin::number(b.initial),
-                                standin::number(b.initial + b.frames - 1)};
-        mxArray *result[1] = {nullptr};
-        if (standin::call(mexFunction, 1, result, 4, in))
-            std::abort();
-        return mxGetPr(result[0]);
-    }
-    FILE *stream = std::fopen(b.path.c_str(), "rb");
-    if (stream == nullptr)
-        std::abort();
-    if (method == reader && read_212_block(stream, b.leads, b.initial, b.frames, out) != READ_212_COMPLETE)
-        std::abort();
-    if (method == per_pair)
-        per_pair_read(stream, b.leads, b.initial, b.frames, out);
-    if (method == floor_of_machine)
-        floor_read(stream, b.leads, b.initial, b.frames, out, bytes);
-    std::fclose(stream);
-    return out;
-}
-
-static const char *const method_names[] = {"reader", "floor", "per-pair", "gateway"};
+static const char *const method_names[] = {"reader", "floor", "floor-in-chunks", "per-pair", "gateway"};
 
 static std::vector<double> out_cells;          // the matrix the native ways fill, touched before timing
 static std::vector<unsigned char> floor_bytes; // where the floor's fread puts the bytes
@@ -105,7 +36,7 @@ static uint64_t digest(const double *cells, int64_t count)
 static std::string key(Method method, const Block &b)
 {
     return std::string(method_names[method]) + "/" + b.data + "/" + std::to_string(b.leads) + "/" +
-           std::to_string(b.initial);
+           std::to_string(b.initial) + "/" + std::to_string(b.frames);
 }
 
 static std::map<std::string, double> seconds;   // best time per read, by key
@@ -136,9 +67,18 @@ static void time_block(benchmark::State &state, Method method, Block b)
     digests[key(method, b)] = digest(cells, (int64_t)b.leads * b.frames);
 }
 
-NativeRows native_rows()
+// A row's block and the floor it is set against.
+struct NativeBlock {
+    Block block;
+    Method floor;
+};
+
+static const int64_t record_100_frames = 650000; // the whole of MIT-BIH record 100, two leads
+static const int32_t twelve_lead_frames = 1000000; // 12 million samples: a matrix of 96 MB
+
+static std::vector<NativeBlock> native_blocks()
 {
-    std::vector<Block> blocks;
+    std::vector<NativeBlock> blocks;
     for (const char *data : {"ecg", "random"}) {
         std::string path = record(std::string("native-") + data + ".dat",
                                   std::string(data) == "ecg" ? ecg_bytes : random_bytes, native_samples);
@@ -147,18 +87,37 @@ NativeRows native_rows()
                 // With an even lead count every frame starts on a pair, so an odd start is the same work.
                 if (initial == 1 && leads % 2 == 0)
                     continue;
-                blocks.push_back({data, path, (int16_t)leads, initial, (int32_t)(native_samples / leads - initial)});
+                blocks.push_back({{data, path, (int16_t)leads, initial, (int32_t)(native_samples / leads - initial)},
+                                  floor_of_machine});
             }
     }
+    std::string record_100 = LEADGRAB_SHARED_DATA "/mitdb-100.dat";
+    if (file_size(record_100) == 3 * record_100_frames)
+        blocks.push_back({{"mitdb-100", record_100, 2, 0, (int32_t)record_100_frames}, floor_in_chunks});
+    blocks.push_back({{"ecg", blocks[0].block.path, 12, 0, twelve_lead_frames}, floor_in_chunks});
+    return blocks;
+}
+
+// The cells of a row, as the table names them.
+static std::string data_name(const Block &b)
+{
+    if (b.data == "mitdb-100")
+        return "mitdb-100 whole";
+    return b.data == "ecg" ? "ECG-like" : "random bytes";
+}
+
+NativeRows native_rows()
+{
+    std::vector<NativeBlock> blocks = native_blocks();
     out_cells.assign((size_t)native_samples, 1.0);
     floor_bytes.assign((size_t)(native_samples / 2 * 3), 1);
-    for (const Block &b : blocks)
-        for (Method m : {reader, floor_of_machine, per_pair, gateway})
-            benchmark::RegisterBenchmark(key(m, b).c_str(), time_block, m, b)
+    for (const NativeBlock &n : blocks)
+        for (Method m : {reader, n.floor, per_pair, gateway})
+            benchmark::RegisterBenchmark(key(m, n.block).c_str(), time_block, m, n.block)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(m == per_pair ? 0.1 : 0.5)
-                ->Repetitions(m == per_pair ? 1 : 3);
+                ->Repetitions(m == per_pair ? 1 : n.floor == floor_in_chunks ? 5 : 3);
     Collector collector;
     collector.SetOutputStream(&std::cerr);
     collector.SetErrorStream(&std::cerr);
@@ -169,32 +128,54 @@ NativeRows native_rows()
     floor_bytes.shrink_to_fit();
 
     NativeRows native;
-    for (const Block &b : blocks) {
+    std::map<std::string, double> even_3_leads; // the reader's time on 3 leads from an even start, by data
+    for (const NativeBlock &n : blocks) {
+        const Block &b = n.block;
         Row r;
         int64_t samples = (int64_t)b.leads * b.frames;
-        r.side = "native";
-        r.data = b.data == "ecg" ? "ECG-like" : "random bytes";
+        r.side = n.floor == floor_in_chunks ? "native, floor in chunks" : "native";
+        r.data = data_name(b);
         r.leads = std::to_string(b.leads);
         r.start = b.initial % 2 == 0 ? "even" : "odd";
         r.samples = fixed((double)samples / 1e6, 1) + " M";
         r.reader = seconds[key(reader, b)] * 1e9 / (double)samples;
-        r.floor = seconds[key(floor_of_machine, b)] * 1e9 / (double)samples;
+        r.floor = seconds[key(n.floor, b)] * 1e9 / (double)samples;
         r.reference = seconds[key(per_pair, b)] * 1e9 / (double)samples;
         r.gateway = seconds[key(gateway, b)] * 1e9 / (double)samples;
         bool same = digests[key(reader, b)] == digests[key(per_pair, b)] &&
                     digests[key(gateway, b)] == digests[key(per_pair, b)];
         native.same = native.same && same;
-        r.instructions = instructions_per_sample(b);
+        r.instructions = instructions_per_sample(b, {reader, n.floor, per_pair});
         r.peak = "–";
-        if (b.data == "ecg" && b.leads == 12)
-            native.reader_12_leads = r.reader, native.floor_12_leads = r.floor;
-        if (b.leads == 2 || b.leads == 12) {
-            bool near_floor = r.reader / r.floor <= 3, past_per_pair = r.reference / r.reader >= 8;
-            native.targets_met = native.targets_met && near_floor && past_per_pair;
-            r.targets = "≤ 3× floor: " + mark(near_floor) + "; ≥ 8× per-pair: " + mark(past_per_pair);
-            if (!past_per_pair)
-                r.targets += " (a reader at the floor would be " + fixed(r.reference / r.floor, 1) + "×)";
+        std::vector<std::string> targets;
+        auto target = [&](const std::string &name, bool met, const std::string &why) {
+            native.targets_met = native.targets_met && met;
+            targets.push_back(name + ": " + mark(met) + (why.empty() ? "" : " (" + why + ")"));
+        };
+        if (r.instructions != "–")
+            target("≤ 6 instructions/sample", std::atof(r.instructions.c_str()) <= 6, "");
+        if (n.floor == floor_of_machine) {
+            if (b.data == "ecg" && b.leads == 12)
+                native.reader_12_leads = r.reader, native.floor_12_leads = r.floor;
+            if (b.leads == 2 || b.leads == 12) {
+                target("≤ 3× floor", r.reader / r.floor <= 3, "");
+                bool past_per_pair = r.reference / r.reader >= 8;
+                target("≥ 8× per-pair", past_per_pair,
+                       past_per_pair ? "" : "a reader at the floor would be " + fixed(r.reference / r.floor, 1) + "×");
+            }
+            if (b.leads == 3 && b.initial == 0)
+                even_3_leads[b.data] = r.reader;
+            // Runs of the same work differ by a few per cent: "no slower" allows 5%.
+            if (b.leads == 3 && b.initial == 1)
+                target("odd start no slower than even (≤ 1.05×)", r.reader <= 1.05 * even_3_leads[b.data],
+                       fixed(r.reader / even_3_leads[b.data], 2) + "×");
+        } else {
+            double limit = b.leads == 12 ? 1.25 : 1.5;
+            target("≤ " + fixed(limit, 2) + "× floor in chunks", r.reader / r.floor <= limit,
+                   b.leads == 12 ? "matrix of 96 MB, past the cache" : "matrix of 10 MB, in the cache");
         }
+        for (const std::string &t : targets)
+            r.targets += (r.targets.empty() ? "" : "; ") + t;
         if (!same)
             r.targets += " RESULTS DIFFER";
         native.rows.push_back(r);

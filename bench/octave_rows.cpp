@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "instruction_counts.h"
 #include "octave_runs.h"
 #include "records.h"
 
@@ -36,7 +37,9 @@ static Row octave_row(const std::string &build, const OctaveBlock &b, const Octa
     r.reader = leadgrab.seconds * 1e9 / samples;
     r.floor = floor.seconds * 1e9 / samples;
     r.reference = decoder.seconds * 1e9 / samples;
-    r.instructions = "–";
+    // Counted natively: the build's own reading of the same block, and the floor in chunks.
+    r.instructions =
+        instructions_per_sample({"", b.path, (int16_t)b.leads, 0, (int32_t)b.frames}, {reader, floor_in_chunks});
     r.peak = fixed(peak_per_result(leadgrab, b), 2) + " · " + fixed(peak_per_result(floor, b), 2);
     return r;
 }

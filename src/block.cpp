@@ -20,54 +20,158 @@
 #define SEEK_TO(stream, offset) fseek(stream, (long)(offset), SEEK_SET)
 #endif
 
-/*
- * Pairs fetched by one fread (few stream calls), and pairs decoded at a time: a
- * piece small enough that its samples stay in the first-level cache while they
- * are stored lead by lead. Both buffers live on the stack (50 KiB).
- */
+/* Pairs fetched by one fread: few stream calls. The buffer lives on the stack (48 KiB). */
 #define PAIRS_PER_CHUNK 16384
-#define PAIRS_PER_PIECE 256
 
-/* The 12-bit values are sign-extended without a branch: bit 11 flipped, then its weight taken off. */
-static int32_t first_sample(const unsigned char *pair)
-{
-    int32_t value = pair[0] | (pair[1] & 0x0F) << 8;
-    return (value ^ 0x800) - 0x800;
-}
+/*
+ * Each sample is the sum of two whole numbers looked up by the bytes that hold
+ * it: its low eight bits, and its top four bits sign-extended and weighted by
+ * 256, looked up by the pair's middle byte. The sum of two such doubles is
+ * exact, so a sample costs no branch, shift or conversion of its own. The
+ * tables live on the stack (6 KiB) and are made at each call.
+ */
+struct sample_parts {
+    double low[256];         /* byte b: b */
+    double first_high[256];  /* middle byte b: 256 times bits 3-0 of b read as a signed nibble */
+    double second_high[256]; /* middle byte b: the same of bits 7-4 */
+};
 
-static int32_t second_sample(const unsigned char *pair)
+static void make_sample_parts(struct sample_parts *parts)
 {
-    int32_t value = pair[2] | (pair[1] & 0xF0) << 4;
-    return (value ^ 0x800) - 0x800;
-}
-
-/* Unpacks `pairs` pairs into twice as many samples, in file order. */
-static void decode_pairs(const unsigned char *chunk, size_t pairs, int32_t *samples)
-{
-    for (size_t k = 0; k < pairs; k++) {
-        samples[2 * k] = first_sample(chunk + 3 * k);
-        samples[2 * k + 1] = second_sample(chunk + 3 * k);
+    for (int b = 0; b < 256; b++) {
+        parts->low[b] = b;
+        parts->first_high[b] = 256 * (((b & 0x0F) ^ 8) - 8);
+        parts->second_high[b] = 256 * (((b >> 4) ^ 8) - 8);
     }
 }
 
-/*
- * Stores `count` consecutive samples of the block, the first of them being lead
- * `lead` of frame `frame`, into their columns: each lead's share of them is one
- * run of consecutive rows, written column by column.
- */
-static void store_samples(const int32_t *samples, size_t count, int64_t frame, int32_t lead,
-                          int16_t num_leads, int64_t matrix_rows, double *out)
+static double first_sample(const unsigned char *pair, const struct sample_parts *parts)
 {
-    size_t runs = count < (size_t)num_leads ? count : (size_t)num_leads;
-    for (size_t start = 0; start < runs; start++) {
-        double *cell = out + lead * matrix_rows + frame;
-        for (size_t k = start; k < count; k += (size_t)num_leads)
-            *cell++ = samples[k];
-        if (++lead == num_leads) {
-            lead = 0;
-            frame++;
+    return parts->low[pair[0]] + parts->first_high[pair[1]];
+}
+
+static double second_sample(const unsigned char *pair, const struct sample_parts *parts)
+{
+    return parts->low[pair[2]] + parts->second_high[pair[1]];
+}
+
+/* Sample `s` of a chunk: the first or the second of pair s / 2. */
+static double chunk_sample(const unsigned char *chunk, size_t s, const struct sample_parts *parts)
+{
+    const unsigned char *pair = chunk + 3 * (s / 2);
+    return s % 2 == 0 ? first_sample(pair, parts) : second_sample(pair, parts);
+}
+
+/* Both samples of a pair, decoded before either is stored, lest the compiler read the pair again after a store. */
+static void decode_pair(const unsigned char *pair, double *first, double *second, const struct sample_parts *parts)
+{
+    double first_value = first_sample(pair, parts), second_value = second_sample(pair, parts);
+    *first = first_value;
+    *second = second_value;
+}
+
+/*
+ * Decodes `count` pairs lying `stride` bytes apart, from `pair` on: the first
+ * sample of pair k goes to first[k * step], the second to second[k * step].
+ * Four pairs a turn, so that the loop's own work is shared by eight samples;
+ * inline, so that each caller's constant step is compiled into its own loop.
+ */
+static inline void decode_pairs(const unsigned char *pair, size_t stride, size_t count, double *first,
+                                double *second, size_t step, const struct sample_parts *parts)
+{
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4, pair += 4 * stride) {
+        decode_pair(pair, first + k * step, second + k * step, parts);
+        decode_pair(pair + stride, first + (k + 1) * step, second + (k + 1) * step, parts);
+        decode_pair(pair + 2 * stride, first + (k + 2) * step, second + (k + 2) * step, parts);
+        decode_pair(pair + 3 * stride, first + (k + 3) * step, second + (k + 3) * step, parts);
+    }
+    for (; k < count; k++, pair += stride)
+        decode_pair(pair, first + k * step, second + k * step, parts);
+}
+
+/* Where the cells of a block go, and which of its frames start on a pair. */
+struct block_shape {
+    int16_t num_leads;
+    int64_t matrix_rows;
+    double *out;
+    int first_odd; /* the file's number of the block's first sample is odd */
+};
+
+/* A cell of the block: its frame, counted from the block's first, and its lead. */
+struct cell_position {
+    int64_t frame;
+    int32_t lead;
+};
+
+/* Moves `at` on by `count` cells; counts stay below 32 bits, so that 32-bit hosts divide natively. */
+static void advance(struct cell_position *at, size_t count, int16_t num_leads)
+{
+    at->frame += (int64_t)(count / (size_t)num_leads);
+    at->lead += (int32_t)(count % (size_t)num_leads);
+    if (at->lead >= num_leads) {
+        at->lead -= num_leads;
+        at->frame++;
+    }
+}
+
+/* Stores `count` samples of a chunk, from sample `s` on, as the cells from `at` on, one at a time. */
+static void store_one_by_one(const unsigned char *chunk, size_t s, size_t count, struct cell_position at,
+                             const struct block_shape *block, const struct sample_parts *parts)
+{
+    for (size_t k = 0; k < count; k++) {
+        block->out[at.lead * block->matrix_rows + at.frame] = chunk_sample(chunk, s + k, parts);
+        if (++at.lead == block->num_leads) {
+            at.lead = 0;
+            at.frame++;
         }
     }
+}
+
+/*
+ * Stores `count` samples of a chunk, from sample `s` on, as the cells from
+ * `at` on. The frames between are taken in units that start on a pair and end
+ * on one: a frame when the lead count is even, two frames when it is odd.
+ * Pair q of every unit holds the same two cells of it (samples 2q and 2q + 1
+ * of the unit), so each of those pairs is decoded across all the units at
+ * once, straight into its two columns; the samples before the first whole
+ * unit and after the last are stored one at a time.
+ */
+static void store_chunk(const unsigned char *chunk, size_t s, size_t count, struct cell_position at,
+                        const struct block_shape *block, const struct sample_parts *parts)
+{
+    int16_t num_leads = block->num_leads;
+    size_t unit_frames = num_leads % 2 == 0 ? 1 : 2;
+    size_t unit_cells = unit_frames * (size_t)num_leads;
+    /* The next frame to start, and whether it starts on a pair's second sample (odd lead counts only). */
+    size_t head = at.lead == 0 ? 0 : (size_t)(num_leads - at.lead);
+    int64_t next_frame = at.frame + (at.lead == 0 ? 0 : 1);
+    if (unit_frames == 2 && (next_frame & 1) != block->first_odd)
+        head += (size_t)num_leads;
+    if (head > count)
+        head = count;
+    store_one_by_one(chunk, s, head, at, block, parts);
+    s += head;
+    count -= head;
+    advance(&at, head, num_leads);
+
+    size_t units = count / unit_cells;
+    size_t unit_pairs = unit_cells / 2;
+    for (size_t q = 0; q < unit_pairs && units > 0; q++) {
+        const unsigned char *pair = chunk + 3 * (s / 2 + q);
+        size_t first_cell = 2 * q, second_cell = first_cell + 1;
+        double *first = block->out + (int64_t)(first_cell % (size_t)num_leads) * block->matrix_rows + at.frame +
+                        (int64_t)(first_cell / (size_t)num_leads);
+        double *second = block->out + (int64_t)(second_cell % (size_t)num_leads) * block->matrix_rows + at.frame +
+                         (int64_t)(second_cell / (size_t)num_leads);
+        if (unit_frames == 1)
+            decode_pairs(pair, 3 * unit_pairs, units, first, second, 1, parts);
+        else
+            decode_pairs(pair, 3 * unit_pairs, units, first, second, 2, parts);
+    }
+    size_t whole = units * unit_cells;
+    advance(&at, whole, num_leads);
+    store_one_by_one(chunk, s + whole, count - whole, at, block, parts);
 }
 
 int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32_t num_samples,
@@ -90,11 +194,12 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
     /* When the last wanted sample is a pair's first, that pair's third byte is not needed. */
     int last_byte_unneeded = ((first + cells - 1) & 1) == 0;
 
+    struct block_shape block = {num_leads, matrix_rows, out, (int)(first & 1)};
+    struct sample_parts parts;
+    make_sample_parts(&parts);
     int64_t cells_left = cells;
-    int64_t frame = 0; /* the frame and lead of the next cell, counted from the block's start */
-    int32_t lead = 0;
+    struct cell_position at = {0, 0}; /* the next cell */
     unsigned char chunk[3 * PAIRS_PER_CHUNK];
-    int32_t samples[2 * PAIRS_PER_PIECE];
 
     while (pairs_left > 0) {
         size_t pairs = pairs_left < PAIRS_PER_CHUNK ? (size_t)pairs_left : PAIRS_PER_CHUNK;
@@ -105,22 +210,13 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
                 return READ_212_OUTSIDE;
             chunk[got] = 0; /* the unneeded third byte of the last pair */
         }
-        for (size_t piece = 0; piece < pairs; piece += PAIRS_PER_PIECE) {
-            size_t piece_pairs = pairs - piece < PAIRS_PER_PIECE ? pairs - piece : PAIRS_PER_PIECE;
-            decode_pairs(chunk + 3 * piece, piece_pairs, samples);
-            size_t count = 2 * piece_pairs - skip;
-            if ((int64_t)count > cells_left)
-                count = (size_t)cells_left;
-            store_samples(samples + skip, count, frame, lead, num_leads, matrix_rows, out);
-            cells_left -= (int64_t)count;
-            frame += (int64_t)(count / (size_t)num_leads);
-            lead += (int32_t)(count % (size_t)num_leads);
-            if (lead >= num_leads) {
-                lead -= num_leads;
-                frame++;
-            }
-            skip = 0;
-        }
+        size_t count = 2 * pairs - skip;
+        if ((int64_t)count > cells_left)
+            count = (size_t)cells_left;
+        store_chunk(chunk, skip, count, at, &block, &parts);
+        cells_left -= (int64_t)count;
+        advance(&at, count, num_leads);
+        skip = 0;
         pairs_left -= (int64_t)pairs;
     }
     return READ_212_COMPLETE;

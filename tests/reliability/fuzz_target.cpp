@@ -1,7 +1,9 @@
 // libFuzzer target: arbitrary file bytes and arbitrary inputs through
 // mexFunction in the stand-in host, in both error-call modes, every result
-// held against the reference. The input is read by FuzzedDataProvider: the
-// choices below come from its end, the rest of its bytes are the file.
+// held against the reference; and the same block read by the native build's
+// parallel reading with 1 to 7 threads, held against one reader. The input is
+// read by FuzzedDataProvider: the choices below come from its end, the rest of
+// its bytes are the file.
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -15,6 +17,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "harness.h"
+#include "leadgrab.h"
+#include "parallel_read.h"
 
 namespace {
 
@@ -65,6 +69,19 @@ double number(FuzzedDataProvider &in, double low, double high)
     }
 }
 
+// Reads the block at `path` into `cells`, by one reader (threads 0) or by the parallel reading; its answer.
+int read_block(int threads, int16_t leads, int32_t initial, int32_t frames, std::vector<double> &cells)
+{
+    cells.assign((size_t)leads * (size_t)frames, -9999);
+    FILE *stream = std::fopen(file_path.c_str(), "rb");
+    if (stream == nullptr)
+        std::abort();
+    int status = threads == 0 ? read_212_block(stream, leads, initial, frames, cells.data())
+                              : read_212_parallel(stream, file_path.c_str(), leads, initial, frames, cells.data(), threads);
+    std::fclose(stream);
+    return status;
+}
+
 int count(FuzzedDataProvider &in, int usual, std::initializer_list<int> others)
 {
     if (in.ConsumeIntegralInRange<int>(0, 7) != 7)
@@ -96,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool fail_create = in.ConsumeIntegralInRange<int>(0, 15) == 15;
     int name_kind = in.ConsumeIntegralInRange<int>(0, 9);
     size_t name_length = in.ConsumeIntegralInRange<size_t>(0, 64);
+    int threads = in.ConsumeIntegralInRange<int>(1, 7);
     call.leads = number(in, 1, 12);
     call.initial = number(in, 0, 40);
     call.end = std::isfinite(call.initial) && std::fabs(call.initial) < 1e9
@@ -127,6 +145,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string wrong = harness::check(s, unwinds);
         if (!wrong.empty()) {
             std::fprintf(stderr, "leadgrab differs from the reference: %s\n", wrong.c_str());
+            std::abort();
+        }
+    }
+
+    // The block that the numbers ask for, when it has cells: as many threads give what one reader gives.
+    int16_t leads = 0;
+    int32_t initial = 0, frames = 0;
+    if (block_from_numbers(call.leads, call.initial, call.end, &leads, &initial, &frames) && leads > 0 &&
+        frames > 0 && (int64_t)leads * frames <= (1 << 14)) {
+        std::vector<double> alone, split;
+        int alone_status = read_block(0, leads, initial, frames, alone);
+        int split_status = read_block(threads, leads, initial, frames, split);
+        if (split_status != alone_status || (alone_status == READ_212_COMPLETE && split != alone)) {
+            std::fprintf(stderr, "%d threads differ from one reader on %d leads, %d frames from %d\n", threads,
+                         leads, frames, initial);
             std::abort();
         }
     }
