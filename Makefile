@@ -30,7 +30,7 @@ demo: octave
 
 test: configure
 	@cmake --build $(OUT) -j $(JOBS)
-	@ctest --test-dir $(OUT) --output-on-failure -j $(JOBS)
+	@cd $(OUT) && ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(OUT)
@@ -65,7 +65,7 @@ FUZZ_DIR := $(OUT)/tests/reliability
 
 sanitize: configure
 	@cmake --build $(OUT) --target sanitized_tests concurrency_tsan -j $(JOBS)
-	@ctest --test-dir $(OUT) --output-on-failure -R '^(sanitize|concurrency_tsan)$$'
+	@cd $(OUT) && ctest --output-on-failure -R '^(sanitize|concurrency_tsan)$$'
 
 fuzz: configure
 	@cmake --build $(OUT) --target leadgrab_fuzz -j $(JOBS)

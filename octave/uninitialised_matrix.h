@@ -24,17 +24,27 @@ template <typename A>
 using array_takes_memory = std::is_constructible<A, double *, dim_vector>;
 #endif
 
-/* A template, so that the branch the headers cannot compile is discarded. */
+/* Templates, so that the way the headers cannot compile is never made; by
+ * overload rather than if constexpr, which mkoctfile's compiler may take as
+ * C++14 (GCC 10, Octave 6's), where it is only an extension. */
+template <typename A>
+static inline Matrix uninitialised_matrix(octave_idx_type rows, octave_idx_type cols, std::true_type)
+{
+    std::allocator<double> memory;
+    size_t cells = (size_t)rows * (size_t)cols;
+    return Matrix(A(memory.allocate(cells), dim_vector(rows, cols)));
+}
+
+template <typename A>
+static inline Matrix uninitialised_matrix(octave_idx_type rows, octave_idx_type cols, std::false_type)
+{
+    return Matrix(rows, cols);
+}
+
 template <typename A = Array<double>>
 static inline Matrix uninitialised_matrix(octave_idx_type rows, octave_idx_type cols)
 {
-    if constexpr (array_takes_memory<A>::value) {
-        std::allocator<double> memory;
-        size_t cells = (size_t)rows * (size_t)cols;
-        return Matrix(A(memory.allocate(cells), dim_vector(rows, cols)));
-    } else {
-        return Matrix(rows, cols);
-    }
+    return uninitialised_matrix<A>(rows, cols, typename array_takes_memory<A>::type());
 }
 
 #endif

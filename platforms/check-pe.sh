@@ -18,20 +18,25 @@ printf '%s\n' "$headers" | grep -q '^[[:space:]]*DLL$' || fail "not a DLL"
 printf '%s\n' "$headers" | grep -q '^AddressOfEntryPoint[[:space:]]*0*[1-9a-f]' || fail "no DLL entry"
 
 # The export directory: its module name, the ordinal base and the one name.
+# Binutils 2.40 lists a name as "[   0] _mexFunction", 2.44 as
+# "[   0] +base[   1]  0000 _mexFunction": the name is the last word.
 exports=$(printf '%s\n' "$headers" | sed -n '/^The Export Tables/,/^PE File Base Relocations/p')
 printf '%s\n' "$exports" | grep -q "^Name[[:space:]]*[0-9a-f]* $module\$" || fail "export directory does not name $module"
 printf '%s\n' "$exports" | grep -q '^Ordinal Base[[:space:]]*1$' || fail "ordinal base is not 1"
-names=$(printf '%s\n' "$exports" | sed -n '/Ordinal\/Name Pointer/,$s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p')
+names=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,$p' |
+    awk '/^[[:space:]]*\[ *[0-9]+\]/ { print $NF }')
 [ "$names" = "$export_name" ] || fail "exports '$names', not $export_name alone"
-addresses=$(printf '%s\n' "$exports" | grep -c '+base\[')
-printf '%s\n' "$exports" | grep -q '\[   0\] +base\[   1\]' && [ "$addresses" -eq 1 ] ||
-    fail "the export is not ordinal 1 alone"
+addresses=$(printf '%s\n' "$exports" | sed -n '/^Export Address Table --/,/^\[Ordinal\/Name Pointer\] Table/p' |
+    grep '+base\[')
+printf '%s\n' "$addresses" | grep -q '^[[:space:]]*\[   0\] +base\[   1\]' &&
+    [ "$(printf '%s\n' "$addresses" | wc -l)" -eq 1 ] || fail "the export is not ordinal 1 alone"
 
-# Imports: each "DLL Name:" line, then its "hint name" lines.
+# Imports: each "DLL Name:" line, then a line for each import, its name last
+# ("<none>" for one by ordinal), after its hint (2.40) or ordinal and hint (2.44).
 imports=$(printf '%s\n' "$headers" | awk '
     /DLL Name:/ { dll = $3; next }
     NF == 0 { dll = ""; next }
-    dll != "" && $1 != "vma:" { print dll, $3 }')
+    dll != "" && $1 != "vma:" { print dll, $NF }')
 dlls=$(printf '%s\n' "$imports" | awk '{ print $1 }' | sort -u | tr '\n' ' ')
 [ "$dlls" = "matlab.exe msvcrt.dll " ] || fail "imports from $dlls, not matlab.exe and msvcrt.dll alone"
 from() { printf '%s\n' "$imports" | awk -v dll="$1" '$1 == dll { print $2 }'; }

@@ -3,6 +3,7 @@
 #ifndef LEADGRAB_SCRATCH_DIR_H
 #define LEADGRAB_SCRATCH_DIR_H
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -16,9 +17,9 @@ public:
     explicit ScratchDir(const std::string &name)
     {
         std::random_device random;
+        std::filesystem::path temp = temp_folder();
         for (int attempt = 0; path_.empty(); attempt++) {
-            std::filesystem::path folder =
-                std::filesystem::temp_directory_path() / ("leadgrab-" + name + "-" + std::to_string(random()));
+            std::filesystem::path folder = temp / ("leadgrab-" + name + "-" + std::to_string(random()));
             if (std::filesystem::create_directory(folder))
                 path_ = folder.string();
             else if (attempt == 100)
@@ -47,6 +48,20 @@ public:
     }
 
 private:
+    // GCC 10's library for MinGW-w64 asks msvcrt about the temporary folder
+    // with the trailing backslash that Windows gives it, and msvcrt finds no
+    // such folder; the TEMP that Windows sets names it without one.
+    static std::filesystem::path temp_folder()
+    {
+        std::error_code error;
+        std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+        if (error && std::getenv("TEMP"))
+            return std::getenv("TEMP");
+        if (error)
+            throw std::filesystem::filesystem_error("temp_directory_path", error);
+        return temp;
+    }
+
     std::string path_;
 };
 

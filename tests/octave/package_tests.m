@@ -5,6 +5,9 @@
 %!shared prefix, package_dir
 %! prefix = tempname ();
 %! mkdir (prefix);
+%! ## Octave 6 warns of a prefix whose folders do not exist yet.
+%! mkdir (fullfile (prefix, "share"));
+%! mkdir (fullfile (prefix, "lib"));
 %! pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
 %! pkg ("local_list", fullfile (prefix, "local_packages"));
 %! pkg ("global_list", fullfile (prefix, "global_packages"));
