@@ -4,14 +4,14 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 # No "Entering directory" lines from the makes that CMake's build starts.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: setup configure octave demo test clean
+.PHONY: setup configure octave demo test test-octave clean
 
 # The Octave builds and the demo need the [demo] packages of
 # tools/packages.txt alone, and leave out of the configure what lacks its
 # tools; make test needs every part, and its configure stops at a missing tool.
 SETUP := test
 REQUIRE_ALL := OFF
-demo octave package: SETUP := demo
+demo octave package test-octave: SETUP := demo
 test: REQUIRE_ALL := ON
 
 setup:
@@ -31,6 +31,11 @@ demo: octave
 test: configure
 	@cmake --build $(OUT) -j $(JOBS)
 	@cd $(OUT) && ctest --output-on-failure -j $(JOBS)
+
+# The Octave builds' suites alone, which need the [demo] packages alone.
+test-octave: configure
+	@cmake --build $(OUT) --target octave_oct octave_mex octave_oct_rows_cols octave_package -j $(JOBS)
+	@cd $(OUT) && ctest --output-on-failure -j $(JOBS) -R '^(octave|build_script)'
 
 clean:
 	rm -rf $(OUT)

@@ -41,7 +41,7 @@ if [ ! -e "$dir/.leadgrab-tree" ]; then
     command -v debootstrap >/dev/null || {
         apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends debootstrap >/dev/null; }
     [ -d "$dir" ] && { root=$(cd "$dir" && pwd); release_tree; }
-    rm -rf "$dir"
+    rm -rf --one-file-system "$dir"
     mkdir -p "$dir"
     # Testing has the scripts of unstable where debootstrap is older than it.
     script=/usr/share/debootstrap/scripts/$suite
