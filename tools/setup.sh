@@ -29,8 +29,8 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installe
 available() { apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'; }
 # with_version N WORD...: the words, N put in for the N of each.
 with_version() { v=$1; shift; printf '%s\n' "$@" | sed "s/-N\(-\|\$\)/-$v\1/"; }
-# versions WORD: the versions of the first word with an N that dpkg (or, with
-# "apt", apt) knows, newest first.
+# versions dpkg|apt WORD...: the versions N of the first WORD (a name with
+# -N in it) that dpkg or apt knows, newest first.
 versions() {
     prefix=${2%%-N*}-
     if [ "$1" = apt ]; then apt-cache pkgnames "$prefix" 2>/dev/null
@@ -57,8 +57,8 @@ satisfied() {
         *) installed "$1" ;;
     esac
 }
-# choose LINE: the packages that apt would install for the line; the line as
-# it stands where apt knows none of its choices.
+# choose LINE: the packages that apt would install for the line, or the line
+# after a "?" where apt knows none of its choices.
 choose() {
     case $1 in
         *"|"*) for p in $(printf '%s' "$1" | tr '|' ' '); do available "$p" && { echo "$p"; return; }; done ;;
