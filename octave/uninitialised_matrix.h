@@ -24,9 +24,9 @@ template <typename A>
 using array_takes_memory = std::is_constructible<A, double *, dim_vector>;
 #endif
 
-/* Templates, so that the way the headers cannot compile is never made; by
- * overload rather than if constexpr, which mkoctfile's compiler may take as
- * C++14 (GCC 10, Octave 6's), where it is only an extension. */
+/* Templates, so that the overload the headers cannot compile is never
+ * instantiated; overloads rather than if constexpr, which mkoctfile's compiler
+ * may take as C++14 (GCC 10, Octave 6's), where it is an extension that warns. */
 template <typename A>
 static inline Matrix uninitialised_matrix(octave_idx_type rows, octave_idx_type cols, std::true_type)
 {
