@@ -15,29 +15,28 @@ case $target in
 esac
 list="$(dirname "$0")/packages.txt"
 
-# Each line of the list names what to install in one of three forms:
-#   a | b          the first that apt has
-#   x-N y-N-dev    N the newest version for which apt has every one
-#   p: x-N y-N     p, and each x-N of the version N of p's own dependency
-#                  named like p with -N- after its first word, as g++-12-foo
-#                  is g++-foo's; so the multilib goes with the cross compiler
+# Each line of the list names what to install in one of the forms that its
+# header gives. In the third, p: x-N y-N, N is the version of p's own
+# dependency named like p with -N- after its first word, as g++-12-foo is
+# g++-foo's; so the multilib goes with the cross compiler.
 lines=$(awk -v sections=" $sections " '
         /^\[/ { wanted = index(sections, " " $1 " ") > 0; next }
         wanted && /^[^#]/ && NF' "$list")
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installed$'; }
 available() { apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'; }
+# all CHECK PACKAGE...: whether every PACKAGE passes CHECK.
+all() { all_check=$1; shift; for each in "$@"; do $all_check "$each" || return 1; done; }
 # with_version N WORD...: the words, N put in for the N of each.
-with_version() { v=$1; shift; printf '%s\n' "$@" | sed "s/-N\(-\|\$\)/-$v\1/"; }
-# versions dpkg|apt WORD...: the versions N of the first WORD (a name with
-# -N in it) that dpkg or apt knows, newest first.
+with_version() { version=$1; shift; printf '%s\n' "$@" | sed "s/-N\(-\|\$\)/-$version\1/"; }
+# versions installed|available WORD...: the versions N of the first WORD (a
+# name with -N in it) that dpkg or apt knows, newest first.
 versions() {
     prefix=${2%%-N*}-
-    if [ "$1" = apt ]; then apt-cache pkgnames "$prefix" 2>/dev/null
+    if [ "$1" = available ]; then apt-cache pkgnames "$prefix" 2>/dev/null
     else dpkg-query -W -f='${Package}\n' "$prefix*" 2>/dev/null; fi |
         sed -n "s/^$(printf '%s' "$prefix" | sed 's/[.*[]/\\&/g')\([0-9][0-9]*\)${2#*-N}\$/\1/p" | sort -rnu
 }
-all() { check=$1; shift; for p in "$@"; do $check "$p" || return 1; done; }
 # dependency_version P: N of P's dependency like P with -N-, as apt
 # (or dpkg, where P is installed) has it.
 dependency_version() {
@@ -47,31 +46,23 @@ dependency_version() {
         awk '{ print $1 }' | sed -n "s/$pattern/\\1/p" | head -n 1
 }
 
-# satisfied LINE: whether what the line names is installed.
-satisfied() {
-    case $1 in
-        *"|"*) for p in $(printf '%s' "$1" | tr '|' ' '); do installed "$p" && return 0; done; return 1 ;;
-        *:" "*) p=${1%%:*}; installed "$p" || return 1
-            v=$(dependency_version "$p"); [ -n "$v" ] && all installed $(with_version "$v" ${1#*:}) ;;
-        *-N*) for v in $(versions dpkg $1); do all installed $(with_version "$v" $1) && return 0; done; return 1 ;;
-        *) installed "$1" ;;
+# pick CHECK LINE: the packages of the first choice the line gives whose every
+# package passes CHECK (installed, or available from apt); fails where none does.
+pick() {
+    check=$1 line=$2
+    case $line in
+        *"|"*) for p in $(printf '%s' "$line" | tr '|' ' '); do $check "$p" && { echo "$p"; return 0; }; done ;;
+        *:" "*) p=${line%%:*} v=$(dependency_version "${line%%:*}")
+            [ -n "$v" ] && all $check "$p" $(with_version "$v" ${line#*:}) &&
+                { echo "$p"; with_version "$v" ${line#*:}; return 0; } ;;
+        *-N*) for v in $(versions $check $line); do
+                all $check $(with_version "$v" $line) && { with_version "$v" $line; return 0; }; done ;;
+        *) $check "$line" && { echo "$line"; return 0; } ;;
     esac
-}
-# choose LINE: the packages that apt would install for the line, or the line
-# after a "?" where apt knows none of its choices.
-choose() {
-    case $1 in
-        *"|"*) for p in $(printf '%s' "$1" | tr '|' ' '); do available "$p" && { echo "$p"; return; }; done ;;
-        *:" "*) p=${1%%:*}; v=$(dependency_version "$p")
-            [ -n "$v" ] && { echo "$p"; with_version "$v" ${1#*:}; return; } ;;
-        *-N*) for v in $(versions apt $1); do
-                all available $(with_version "$v" $1) && { with_version "$v" $1; return; }; done ;;
-        *) available "$1" && { echo "$1"; return; } ;;
-    esac
-    printf '?%s\n' "$1"
+    return 1
 }
 
-wanted=$(printf '%s\n' "$lines" | while IFS= read -r line; do satisfied "$line" || printf '%s\n' "$line"; done)
+wanted=$(printf '%s\n' "$lines" | while IFS= read -r line; do pick installed "$line" >/dev/null || printf '%s\n' "$line"; done)
 [ -z "$wanted" ] && exit 0
 # Wine's 32-bit part comes from the i386 architecture, which apt must know
 # before it updates its lists.
@@ -82,7 +73,7 @@ esac
 # resolve: missing, the packages to install, and unknown, the lines of which
 # apt knows no choice.
 resolve() {
-    chosen=$(printf '%s\n' "$wanted" | while IFS= read -r line; do choose "$line"; done)
+    chosen=$(printf '%s\n' "$wanted" | while IFS= read -r line; do pick available "$line" || printf '?%s\n' "$line"; done)
     missing=$(printf '%s\n' "$chosen" | grep -v '^?' | tr '\n' ' ')
     unknown=$(printf '%s\n' "$chosen" | sed -n 's/^?//p')
 }
