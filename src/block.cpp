@@ -70,6 +70,67 @@ static void decode_pair(const unsigned char *pair, double *first, double *second
     *second = second_value;
 }
 
+#if defined(__SSE2__) && !defined(LEADGRAB_PORTABLE)
+#include <emmintrin.h>
+
+/* The vector path loads each pair with the byte after it, so a chunk carries one byte more. */
+#define CHUNK_PADDING 1
+
+/* A pair's three bytes and the byte after them as one 32-bit lane, composed from bytes. */
+static inline __m128i pair_lane(const unsigned char *pair)
+{
+    return _mm_cvtsi32_si128((int)((uint32_t)pair[0] | (uint32_t)pair[1] << 8 | (uint32_t)pair[2] << 16 |
+                                   (uint32_t)pair[3] << 24));
+}
+
+/*
+ * Four pairs `stride` bytes apart, decoded side by side in the four lanes of
+ * one register: a first sample is the lane's low 12 bits, sign-extended by
+ * the shifts; a second is the third byte plus the middle byte's high nibble,
+ * sign-extended and weighted by 256. Both are converted to doubles two at a
+ * time; with a step of 1 each column takes two 16-byte stores.
+ */
+static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
+                                     size_t step, const struct sample_parts *parts)
+{
+    (void)parts;
+    __m128i lanes = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_lane(pair), pair_lane(pair + stride)),
+                                       _mm_unpacklo_epi32(pair_lane(pair + 2 * stride), pair_lane(pair + 3 * stride)));
+    __m128i firsts = _mm_srai_epi32(_mm_slli_epi32(lanes, 20), 20);
+    __m128i high_parts = _mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 28), 8);
+    __m128i seconds = _mm_add_epi32(high_parts, _mm_srli_epi32(_mm_slli_epi32(lanes, 8), 24));
+    __m128d first_01 = _mm_cvtepi32_pd(firsts), first_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(firsts, _MM_SHUFFLE(1, 0, 3, 2)));
+    __m128d second_01 = _mm_cvtepi32_pd(seconds), second_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(seconds, _MM_SHUFFLE(1, 0, 3, 2)));
+    if (step == 1) {
+        _mm_storeu_pd(first, first_01);
+        _mm_storeu_pd(first + 2, first_23);
+        _mm_storeu_pd(second, second_01);
+        _mm_storeu_pd(second + 2, second_23);
+    } else {
+        _mm_storel_pd(first, first_01);
+        _mm_storeh_pd(first + step, first_01);
+        _mm_storel_pd(first + 2 * step, first_23);
+        _mm_storeh_pd(first + 3 * step, first_23);
+        _mm_storel_pd(second, second_01);
+        _mm_storeh_pd(second + step, second_01);
+        _mm_storel_pd(second + 2 * step, second_23);
+        _mm_storeh_pd(second + 3 * step, second_23);
+    }
+}
+#else
+#define CHUNK_PADDING 0
+
+/* Four pairs `stride` bytes apart, one after another. */
+static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
+                                     size_t step, const struct sample_parts *parts)
+{
+    decode_pair(pair, first, second, parts);
+    decode_pair(pair + stride, first + step, second + step, parts);
+    decode_pair(pair + 2 * stride, first + 2 * step, second + 2 * step, parts);
+    decode_pair(pair + 3 * stride, first + 3 * step, second + 3 * step, parts);
+}
+#endif
+
 /*
  * Decodes `count` pairs lying `stride` bytes apart, from `pair` on: the first
  * sample of pair k goes to first[k * step], the second to second[k * step].
@@ -80,12 +141,8 @@ static inline void decode_pairs(const unsigned char *pair, size_t stride, size_t
                                 double *second, size_t step, const struct sample_parts *parts)
 {
     size_t k = 0;
-    for (; k + 4 <= count; k += 4, pair += 4 * stride) {
-        decode_pair(pair, first + k * step, second + k * step, parts);
-        decode_pair(pair + stride, first + (k + 1) * step, second + (k + 1) * step, parts);
-        decode_pair(pair + 2 * stride, first + (k + 2) * step, second + (k + 2) * step, parts);
-        decode_pair(pair + 3 * stride, first + (k + 3) * step, second + (k + 3) * step, parts);
-    }
+    for (; k + 4 <= count; k += 4, pair += 4 * stride)
+        decode_four_pairs(pair, stride, first + k * step, second + k * step, step, parts);
     for (; k < count; k++, pair += stride)
         decode_pair(pair, first + k * step, second + k * step, parts);
 }
@@ -199,7 +256,7 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
     make_sample_parts(&parts);
     int64_t cells_left = cells;
     struct cell_position at = {0, 0}; /* the next cell */
-    unsigned char chunk[3 * PAIRS_PER_CHUNK];
+    unsigned char chunk[3 * PAIRS_PER_CHUNK + CHUNK_PADDING];
 
     while (pairs_left > 0) {
         size_t pairs = pairs_left < PAIRS_PER_CHUNK ? (size_t)pairs_left : PAIRS_PER_CHUNK;
@@ -210,6 +267,8 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
                 return READ_212_OUTSIDE;
             chunk[got] = 0; /* the unneeded third byte of the last pair */
         }
+        if (CHUNK_PADDING)
+            chunk[wanted] = 0; /* the byte after the last pair */
         size_t count = 2 * pairs - skip;
         if ((int64_t)count > cells_left)
             count = (size_t)cells_left;
