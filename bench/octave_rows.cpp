@@ -202,6 +202,11 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
         targets += ": the target leaves " + fixed(0.3 * day_default.floor.seconds * per_sample, 2) +
                    " ns/sample above the floor for reading and decoding; at T = 1 the build spends " + fixed(own, 2) +
                    " above its floor, " + fixed(own / threads, 2) + " shared among " + fixed(threads, 0) + " threads";
+        // The same floor written in the order the file's frames impose, a chunk across every column.
+        OctaveRun in_frames = octave_run("oct_floor_in_frames", "", day, day.reps);
+        targets += "; the native floor written in the reader's order, a chunk's frames across every column in "
+                   "turn: " + fixed(in_frames.seconds * per_sample, 2) + " ns/sample, the build " +
+                   fixed(day_default.build.seconds / in_frames.seconds, 2) + "× that";
     }
     targets += "); ≥ 5× faster than T = 1: " + mark(octave.day_threads_ok) + " (" + fixed(faster, 1) + "×";
     if (!octave.day_threads_ok)
