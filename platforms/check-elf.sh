@@ -5,8 +5,9 @@
 # and machine; that it is a shared object whose defined global symbols are
 # exactly EXPORTS and whose undefined ones are exactly IMPORTS; that it names
 # no needed library and has no initialisation or finalisation of any kind nor
-# text relocations; and its version definitions: BASE_VERSION alone, as the
-# base, or none when BASE_VERSION is "-".
+# text relocations; its version definitions: BASE_VERSION alone, as the
+# base, or none when BASE_VERSION is "-"; and, for x86, no instruction on the
+# registers of MMX or SSE, which an i686 may lack.
 set -u
 object=$1 class=$2 data=$3 machine=$4 exports=$5 imports=$6 base_version=$7
 subject=$object
@@ -18,6 +19,10 @@ field() { printf '%s\n' "$header" | sed -n "s/^ *$1: *//p"; }
 [ "$(field Data)" = "$data" ] || fail "byte order $(field Data), not $data"
 [ "$(field Machine)" = "$machine" ] || fail "machine $(field Machine), not $machine"
 case "$(field Type)" in DYN*) ;; *) fail "type $(field Type), not a shared object" ;; esac
+if [ "$machine" = "Intel 80386" ]; then
+    code=$(i686-linux-gnu-objdump -d "$object") || exit 1
+    printf '%s\n' "$code" | grep -qE '%[xy]?mm[0-9]' && fail "uses MMX or SSE registers"
+fi
 
 # Num: Value Size Type Bind Vis Ndx Name, for the global and weak symbols.
 symbols=$(readelf --dyn-syms -W "$object" | awk '$5 == "GLOBAL" || $5 == "WEAK" { sub(/@.*/, "", $8); print $7, $8 }')

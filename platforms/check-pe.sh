@@ -4,8 +4,9 @@
 # Checks the Windows plug-in from the binary with the MinGW objdump and
 # llvm-readobj: a 32-bit x86 PE DLL with an entry of its own; an export
 # directory naming MODULE that holds EXPORT alone, at ordinal 1; imports from
-# matlab.exe and msvcrt.dll alone, exactly those named; and one string-table
-# resource, block 7 in language 1033.
+# matlab.exe and msvcrt.dll alone, exactly those named; one string-table
+# resource, block 7 in language 1033; and no instruction on the registers of
+# MMX or SSE, which an i686 may lack.
 set -u
 dll=$1 module=$2 export_name=$3 host_imports=$4 runtime_imports=$5
 subject=$dll
@@ -16,6 +17,8 @@ printf '%s\n' "$headers" | grep -q 'file format pei-i386' || fail "not a 32-bit 
 printf '%s\n' "$headers" | grep -q '^Magic[[:space:]]*010b' || fail "not PE32"
 printf '%s\n' "$headers" | grep -q '^[[:space:]]*DLL$' || fail "not a DLL"
 printf '%s\n' "$headers" | grep -q '^AddressOfEntryPoint[[:space:]]*0*[1-9a-f]' || fail "no DLL entry"
+code=$(i686-w64-mingw32-objdump -d "$dll") || exit 1
+printf '%s\n' "$code" | grep -qE '%[xy]?mm[0-9]' && fail "uses MMX or SSE registers"
 
 # The export directory: its module name, the ordinal base and the one name.
 # Binutils 2.40 lists a name as "[   0] _mexFunction", 2.44 as
