@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "instruction_counts.h"
 #include "native_rows.h"
@@ -17,7 +18,13 @@ int main(int argc, char **argv)
 {
     if (argc == 7 && std::strcmp(argv[1], "--count") == 0)
         return count_once(argv);
-    benchmark::Initialize(&argc, argv);
+    // The rows' repetitions run in a random order among each other, so that a slow spell of the
+    // machine does not fall on one row alone; older versions of the library ignore the flag.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int arg_count = (int)args.size();
+    benchmark::Initialize(&arg_count, args.data());
     NativeRows native = native_rows();
     OctaveRows octave = octave_rows(native.reader_12_leads, native.floor_12_leads);
 
