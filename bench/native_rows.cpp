@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -67,6 +69,23 @@ static void time_block(benchmark::State &state, Method method, Block b)
     digests[key(method, b)] = digest(cells, (int64_t)b.leads * b.frames);
 }
 
+// The reader on an odd start against an even one, the two read in turn so that both meet the
+// machine in the same state (separate runs of the same work here differ by up to a tenth): the
+// best of each over the rounds, per sample.
+static double odd_against_even(const Block &even, const Block &odd)
+{
+    const Block *const blocks[2] = {&even, &odd};
+    double best[2] = {INFINITY, INFINITY};
+    for (int round = 0; round < 20; round++)
+        for (int k = 0; k < 2; k++) {
+            auto start = std::chrono::steady_clock::now();
+            read_once(reader, *blocks[k], out_cells.data(), floor_bytes.data());
+            std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best[k] = std::min(best[k], took.count() / ((double)blocks[k]->leads * blocks[k]->frames));
+        }
+    return best[1] / best[0];
+}
+
 // A row's block and the floor it is set against.
 struct NativeBlock {
     Block block;
@@ -122,6 +141,12 @@ NativeRows native_rows()
     collector.SetOutputStream(&std::cerr);
     collector.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&collector);
+    std::map<std::string, double> odd_in_turn; // on 3 leads, by data
+    for (const NativeBlock &even : blocks)
+        for (const NativeBlock &odd : blocks)
+            if (even.block.leads == 3 && odd.block.leads == 3 && even.block.data == odd.block.data &&
+                even.block.initial == 0 && odd.block.initial == 1)
+                odd_in_turn[odd.block.data] = odd_against_even(even.block, odd.block);
     out_cells.clear();
     out_cells.shrink_to_fit();
     floor_bytes.clear();
@@ -165,10 +190,11 @@ NativeRows native_rows()
             }
             if (b.leads == 3 && b.initial == 0)
                 even_3_leads[b.data] = r.reader;
-            // Runs of the same work differ by a few per cent: "no slower" allows 5%.
+            // Read in turn, the two still differ by a few per cent: "no slower" allows 5%.
             if (b.leads == 3 && b.initial == 1)
-                target("odd start no slower than even (≤ 1.05×)", r.reader <= 1.05 * even_3_leads[b.data],
-                       fixed(r.reader / even_3_leads[b.data], 2) + "×");
+                target("odd start no slower than even, read in turn (≤ 1.05×)", odd_in_turn[b.data] <= 1.05,
+                       fixed(odd_in_turn[b.data], 2) + "×; in the separate runs of these rows " +
+                           fixed(r.reader / even_3_leads[b.data], 2) + "×");
         } else {
             double limit = b.leads == 12 ? 1.25 : 1.5;
             target("≤ " + fixed(limit, 2) + "× floor in chunks", r.reader / r.floor <= limit,
