@@ -24,6 +24,14 @@
 #define PAIRS_PER_CHUNK 16384
 
 /*
+ * The first chunk ends where the file's pairs reach a multiple of 4096 (12288
+ * bytes, three blocks of 4 KiB), so that every later fread asks for whole
+ * blocks from a block's start, which a buffered stream reads straight into
+ * the chunk with one system call, not two and a copy of a block.
+ */
+#define PAIRS_PER_ALIGNMENT 4096
+
+/*
  * Each sample is the sum of two whole numbers looked up by the bytes that hold
  * it: its low eight bits, and its top four bits sign-extended and weighted by
  * 256, looked up by the pair's middle byte. The sum of two such doubles is
@@ -257,9 +265,9 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
     int64_t cells_left = cells;
     struct cell_position at = {0, 0}; /* the next cell */
     unsigned char chunk[3 * PAIRS_PER_CHUNK + CHUNK_PADDING];
-
+    size_t chunk_pairs = PAIRS_PER_CHUNK - (size_t)((first / 2) & (PAIRS_PER_ALIGNMENT - 1));
     while (pairs_left > 0) {
-        size_t pairs = pairs_left < PAIRS_PER_CHUNK ? (size_t)pairs_left : PAIRS_PER_CHUNK;
+        size_t pairs = pairs_left < (int64_t)chunk_pairs ? (size_t)pairs_left : chunk_pairs;
         size_t wanted = 3 * pairs;
         size_t got = fread(chunk, 1, wanted, stream);
         if (got < wanted) {
@@ -277,6 +285,7 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
         advance(&at, count, num_leads);
         skip = 0;
         pairs_left -= (int64_t)pairs;
+        chunk_pairs = PAIRS_PER_CHUNK;
     }
     return READ_212_COMPLETE;
 }

@@ -64,6 +64,8 @@ extern "C" int __wrap_fseek(FILE *stream, long offset, int origin)
 
 extern "C" size_t __wrap_fread(void *buffer, size_t size, size_t count, FILE *stream)
 {
+    if (plan.reads != nullptr)
+        plan.reads->push_back({ftell(stream), size * count});
     if (plan.first_read_short && count > 0) {
         plan.first_read_short = false;
         return __real_fread(buffer, size, count - 1, stream);

@@ -5,8 +5,14 @@
 #define LEADGRAB_IO_FAULTS_H
 
 #include <cstddef>
+#include <vector>
 
 namespace io_faults {
+
+struct Read {
+    long position;  // where the stream stood
+    size_t asked;   // bytes
+};
 
 struct Plan {
     bool fail_open = false;      // fopen gives no stream (as when no descriptor is left)
@@ -16,6 +22,7 @@ struct Plan {
     bool first_read_short = false; // the first fread gives one item (byte) less than asked, later ones all
     bool truncate_at_seek = false; // the file is cut to nothing just before the seek
     bool unlink_at_open = false; // the file is removed right after it is opened
+    std::vector<Read> *reads = nullptr; // when set, every fread is added to it
 };
 
 void set(const Plan &plan); // for the calling thread
