@@ -32,8 +32,9 @@
 #define PAIRS_PER_ALIGNMENT 4096
 
 /*
- * Each sample is the sum of two whole numbers looked up by the bytes that hold
- * it: its low eight bits, and its top four bits sign-extended and weighted by
+ * The portable decoding, which every build uses at least for the samples
+ * stored one at a time: each sample is the sum of two whole numbers looked up
+ * by the bytes that hold it: its low eight bits, and its top four bits sign-extended and weighted by
  * 256, looked up by the pair's middle byte. The sum of two such doubles is
  * exact, so a sample costs no branch, shift or conversion of its own. The
  * tables live on the stack (6 KiB) and are made at each call.
@@ -107,8 +108,10 @@ static inline void decode_four_pairs(const unsigned char *pair, size_t stride, d
     __m128i firsts = _mm_srai_epi32(_mm_slli_epi32(lanes, 20), 20);
     __m128i high_parts = _mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 28), 8);
     __m128i seconds = _mm_add_epi32(high_parts, _mm_srli_epi32(_mm_slli_epi32(lanes, 8), 24));
-    __m128d first_01 = _mm_cvtepi32_pd(firsts), first_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(firsts, _MM_SHUFFLE(1, 0, 3, 2)));
-    __m128d second_01 = _mm_cvtepi32_pd(seconds), second_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(seconds, _MM_SHUFFLE(1, 0, 3, 2)));
+    __m128d first_01 = _mm_cvtepi32_pd(firsts);
+    __m128d first_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(firsts, _MM_SHUFFLE(1, 0, 3, 2)));
+    __m128d second_01 = _mm_cvtepi32_pd(seconds);
+    __m128d second_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(seconds, _MM_SHUFFLE(1, 0, 3, 2)));
     if (step == 1) {
         _mm_storeu_pd(first, first_01);
         _mm_storeu_pd(first + 2, first_23);
