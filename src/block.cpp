@@ -34,10 +34,11 @@
 /*
  * The portable decoding, which every build uses at least for the samples
  * stored one at a time: each sample is the sum of two whole numbers looked up
- * by the bytes that hold it: its low eight bits, and its top four bits sign-extended and weighted by
- * 256, looked up by the pair's middle byte. The sum of two such doubles is
- * exact, so a sample costs no branch, shift or conversion of its own. The
- * tables live on the stack (6 KiB) and are made at each call.
+ * by the bytes that hold it: its low eight bits, and its top four bits
+ * sign-extended and weighted by 256, looked up by the pair's middle byte. The
+ * sum of two such doubles is exact, so a sample costs no branch, shift or
+ * conversion of its own. The tables live on the stack (6 KiB) and are made at
+ * each call.
  */
 struct sample_parts {
     double low[256];         /* byte b: b */
