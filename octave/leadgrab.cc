@@ -84,9 +84,14 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 
 /*
  * The self-tests, run where the package is installed (test leadgrab, pkg test
- * leadgrab): what another compiler, C library or system could get wrong,
- * on small files written from the byte layout into a temporary folder that
- * goes at the end, and on the sample record that comes with the package.
+ * leadgrab), in a few seconds: what another compiler, C library or system
+ * could get wrong. On files written here from the byte layout, in a
+ * temporary folder removed at the end: every block of a file for 1, 2 and 3
+ * leads (both samples of a pair, with both signs; odd and even starts); the
+ * file cut at every length (a lone byte, a pair's first two bytes); every
+ * message; a block read by several threads against one; a name outside
+ * ASCII opened by several threads. And the sample record that comes with the
+ * package, whose first five seconds the demo plots.
 
 %!function write_212 (file, samples, bytes)
 %!  ## Packs the samples, in file order, two in three bytes: the low 8 bits of
@@ -125,6 +130,12 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 %!  endif
 %!endfunction
 
+%!function fail_if_any (wrong)
+%!  if (! isempty (wrong))
+%!    error ("%d wrong; the first:\n%s", numel (wrong), strjoin (wrong(1:min (end, 5)), "\n"));
+%!  endif
+%!endfunction
+
 %!function remove_folder (dir)
 %!  confirm_recursive_rmdir (false, "local");
 %!  rmdir (dir, "s");
@@ -156,9 +167,7 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 %!     endfor
 %!   endfor
 %! endfor
-%! if (! isempty (wrong))
-%!   error ("%s\n", wrong{:});
-%! endif
+%! fail_if_any (wrong);
 %! ## The numbers are truncated toward zero.
 %! assert (leadgrab (file, 2.9, -0.5, 1.9), [-2048 2047; 2047 -2048]);
 
@@ -180,14 +189,12 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 %!     [~, said_next] = try_leadgrab (cut, leads, n, n);
 %!     if (! (isempty ([said said_last]) && isequal (x, frames(1:n, :))
 %!            && isequal (last, frames(max (n, 1):n, :)) && strcmp (said_next, outside)))
-%!       wrong{end+1} = sprintf ("%d bytes, %d leads: frames 0 to %d gave %s%s, frame %d gave %s",
-%!                               bytes, leads, n - 1, mat2str (x), said, n, said_next);
+%!       wrong{end+1} = sprintf ("%d bytes, %d leads: frames 0 to %d gave %s%s; the last alone %s%s; the next %s",
+%!                               bytes, leads, n - 1, mat2str (x), said, mat2str (last), said_last, said_next);
 %!     endif
 %!   endfor
 %! endfor
-%! if (! isempty (wrong))
-%!   error ("%s\n", wrong{:});
-%! endif
+%! fail_if_any (wrong);
 
 %!error <^leadgrab: Write four input arguments$> leadgrab (file, 1, 0)
 %!error <^leadgrab: Write one output argument$> [x, y] = leadgrab (file, 1, 0, 0)

@@ -1,7 +1,9 @@
 ## Tests of the Octave package: pkg installs it into a temporary prefix, with
 ## package lists of its own there (nothing of the user's Octave setup is read
 ## or written), loads it, and the installed function and help answer; its
-## self-tests pass through test and pkg test, demo plots, news answers.
+## self-tests pass through test and pkg test, demo plots, news answers; it
+## uninstalls. No line of the output, the compiler's included, may hold a
+## warning (GCC 10, which Octave 6 builds with, takes C++14 by default).
 
 %!shared prefix, package_dir
 %! prefix = tempname ();
