@@ -122,12 +122,26 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 %!  end_try_catch
 %!endfunction
 
-%!function restore_setting (name, value)
+%!function set_setting (name, value)
 %!  if (isempty (value))
 %!    unsetenv (name);
 %!  else
 %!    setenv (name, value);
 %!  endif
+%!endfunction
+
+%!function x = read_with_threads (threads, min_cells, varargin)
+%!  ## leadgrab (varargin{:}) with LEADGRAB_THREADS and
+%!  ## LEADGRAB_MIN_CELLS_PER_THREAD set so ("" unsets), both restored after.
+%!  names = {"LEADGRAB_THREADS", "LEADGRAB_MIN_CELLS_PER_THREAD"};
+%!  values = {threads, min_cells};
+%!  saved = cellfun (@getenv, names, "uniformoutput", false);
+%!  unwind_protect
+%!    cellfun (@set_setting, names, values);
+%!    x = leadgrab (varargin{:});
+%!  unwind_protect_cleanup
+%!    cellfun (@set_setting, names, saved);
+%!  end_unwind_protect
 %!endfunction
 
 %!function fail_if_any (wrong)
@@ -209,25 +223,15 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 %!test
 %! ## A block large enough for several threads gives the cells that one thread
 %! ## reads: 3 leads from an odd frame, so that a thread's rows may begin on a
-%! ## pair's second sample. The settings are restored after.
+%! ## pair's second sample.
 %! big = fullfile (dir, "big.dat");
 %! frames = 700001;
 %! all_samples = mod ((0:3 * frames - 1) * 1237, 4096) - 2048;
 %! write_212 (big, all_samples);
 %! expected = reshape (all_samples, 3, [])'(2:end, :);
 %! clear all_samples;
-%! threads = getenv ("LEADGRAB_THREADS");
-%! min_cells = getenv ("LEADGRAB_MIN_CELLS_PER_THREAD");
-%! unwind_protect
-%!   unsetenv ("LEADGRAB_MIN_CELLS_PER_THREAD");
-%!   setenv ("LEADGRAB_THREADS", "1");
-%!   one = leadgrab (big, 3, 1, frames - 1);
-%!   setenv ("LEADGRAB_THREADS", "7");
-%!   several = leadgrab (big, 3, 1, frames - 1);
-%! unwind_protect_cleanup
-%!   restore_setting ("LEADGRAB_THREADS", threads);
-%!   restore_setting ("LEADGRAB_MIN_CELLS_PER_THREAD", min_cells);
-%! end_unwind_protect
+%! one = read_with_threads ("1", "", big, 3, 1, frames - 1);
+%! several = read_with_threads ("7", "", big, 3, 1, frames - 1);
 %! assert (isequal (one, expected), "LEADGRAB_THREADS=1: not the samples of the file");
 %! assert (isequal (several, one), "LEADGRAB_THREADS=7: not the cells of one thread");
 
@@ -239,17 +243,7 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 %! mkdir (folder);
 %! named = fullfile (folder, "\xD0\xAD\xD0\x9A\xD0\x93 \xE5\xBF\x83\xE7\x94\xB5\xE5\x9B\xBE.dat");
 %! write_212 (named, samples);
-%! threads = getenv ("LEADGRAB_THREADS");
-%! min_cells = getenv ("LEADGRAB_MIN_CELLS_PER_THREAD");
-%! unwind_protect
-%!   setenv ("LEADGRAB_THREADS", "4");
-%!   setenv ("LEADGRAB_MIN_CELLS_PER_THREAD", "1");
-%!   x = leadgrab (named, 1, 0, 23);
-%! unwind_protect_cleanup
-%!   restore_setting ("LEADGRAB_THREADS", threads);
-%!   restore_setting ("LEADGRAB_MIN_CELLS_PER_THREAD", min_cells);
-%! end_unwind_protect
-%! assert (x, samples');
+%! assert (read_with_threads ("4", "1", named, 1, 0, 23), samples');
 
 %!test
 %! ## The sample record that comes with the package: its first frames, and all
