@@ -1,8 +1,10 @@
 // Files that the native build must open and read on every system, written by
 // write_file_fixtures on the system that runs the tests (file_fixtures.h):
-// names outside ASCII and names that are not UTF-8, opened as the native
-// build opens them; a sparse file past 4 GiB read around bytes 2^31 and 2^32
-// and at its end, through the reader, the parallel reading and mexFunction.
+// names outside ASCII, read alone and with 1 to 4 threads, and names that are
+// not UTF-8 (which open their file here and nothing on Windows), opened as the
+// native build opens them; a sparse file past 4 GiB read around bytes 2^31 and
+// 2^32 and at its end, through the reader, the parallel reading with 1 to 7
+// threads and mexFunction.
 // Each parallel read must start a thread for every range after the first:
 // a second open that fails would leave its range to the calling thread and
 // give the same cells.

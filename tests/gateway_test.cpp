@@ -1,4 +1,8 @@
-// The gateway's host calls, in order, on each of its paths.
+// The gateway's host calls, in order, on each of its paths: the argument and
+// output counts, error paths that release the name and report once, numbers
+// out of range reported before any matrix is made, a name that is not text,
+// long names, and truncation toward zero under every rounding mode, which is
+// left as found.
 #include <gtest/gtest.h>
 
 #include <cfenv>

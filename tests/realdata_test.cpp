@@ -1,5 +1,6 @@
 // A real record read whole: MIT-BIH Arrhythmia Database record 100, two leads,
-// 650,000 frames, checked against its published first values and checksums.
+// 650,000 frames, checked against its published first values and checksums;
+// skipped where ../shared/data beside the project does not hold it.
 #include <gtest/gtest.h>
 
 #include <cstdint>

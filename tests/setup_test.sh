@@ -2,6 +2,12 @@
 # sh tests/setup_test.sh: tools/setup.sh's choice of packages, as a user who
 # is not root sees it, against apt and dpkg played by small programs of this
 # test's own: what each release's apt has, and what is installed already.
+# The first of octave-dev and liboctave-dev that apt has; the newest clang-N
+# that has its runtime (16 before 22 without one, and before 9); the SPARC
+# multilib of the cross compiler's own version, not a newer one that apt has;
+# what is installed left out (an older clang with its runtime is enough, a
+# multilib of another version is not); a package that apt lacks named as it
+# stands; and the i386 architecture added where Wine's 32-bit part needs it.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 stubs=$(mktemp -d "${TMPDIR:-/tmp}/leadgrab-setup-test.XXXXXX") || exit 1

@@ -1,6 +1,7 @@
 ## Tests of build_leadgrab.m: in Octave it compiles the native leadgrab into
-## the folder given, adds that folder to the path and says so, and leadgrab
-## answers at once, in the same session, with no addpath of the caller's.
+## the folder given, leaving nothing else there, adds that folder to the path
+## and says so, and leadgrab and its help answer at once, in the same session,
+## with no addpath of the caller's. No line of the output may hold a warning.
 
 %!test
 %! assert (exist ("leadgrab"), 0);

@@ -1,6 +1,12 @@
 ## Tests of leadgrab in a real Octave session, run against each Octave build
-## (LEADGRAB_BUILD names it): the shared case table, the argument-count
-## errors and a real record.
+## (LEADGRAB_BUILD names it; the path must find a build of that kind and no
+## other): the shared case table, the argument-count errors, a name of two
+## rows refused where its columns, read down, name a file, the matrix
+## becoming ans when no output is asked for, a file read again at once after
+## a failed call, a result too large for any memory raising the host's
+## out-of-memory error with the session going on, a real record, and for the
+## native build a result of 64 MB in 2 MB pages where transparent huge pages
+## are "madvise" or "always" (skipped, saying so, elsewhere).
 
 %!shared cases, fixtures, messages
 %! assert_leadgrab_build ();

@@ -1,6 +1,9 @@
 ## Tests of the Octave package: pkg installs it into a temporary prefix, with
 ## package lists of its own there (nothing of the user's Octave setup is read
-## or written), loads it, and the installed function and help answer.
+## or written), loads it, and the installed function and help answer; its
+## self-tests pass through test and pkg test, demo plots, news answers; it
+## uninstalls. No line of the output, the compiler's included, may hold a
+## warning (GCC 10, which Octave 6 builds with, takes C++14 by default).
 
 %!shared prefix, package_dir
 %! prefix = tempname ();
@@ -30,6 +33,47 @@
 %! ## pkg reads DESCRIPTION and INDEX back: the package provides leadgrab.
 %! described = evalc ('pkg ("describe", "-verbose", "leadgrab")');
 %! assert (regexp (described, "Provides:\n[^\n]+\n\tleadgrab\n", "once"));
+
+%!test
+%! ## The self-tests that pkg install took from the native entry's source, run
+%! ## as a user runs them: test leadgrab, then pkg test leadgrab, which writes
+%! ## its log, fntests.log, into the current folder (here the prefix).
+%! [passed, run] = test ("leadgrab", "quiet", stdout);
+%! assert (run > 0 && passed == run, sprintf ("test leadgrab: %d of %d passed", passed, run));
+%! here = pwd ();
+%! cd (prefix);
+%! unwind_protect
+%!   said = evalc ('pkg ("test", "leadgrab")');
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+%! printf ("%s", said);
+%! assert (regexp (said, 'leadgrab\.cc-tst \.* *pass +(\d+)/\1 ', "once"));
+%! assert (regexp (said, '\n *FAIL +0\n', "once"));
+
+%!test
+%! ## demo leadgrab plots five seconds of each lead of the sample record, here
+%! ## into a figure that is not shown.
+%! warning ("off", "Octave:gnuplot-graphics", "local");
+%! visible = get (0, "defaultfigurevisible");
+%! set (0, "defaultfigurevisible", "off");
+%! unwind_protect
+%!   said = evalc ("demo leadgrab");
+%!   assert (numel (findobj (gcf (), "type", "axes")), 2);
+%!   lines = findobj (gcf (), "type", "line");
+%!   assert (cellfun (@numel, get (lines, "ydata")), [1800; 1800]);
+%! unwind_protect_cleanup
+%!   close all;
+%!   set (0, "defaultfigurevisible", visible);
+%! end_unwind_protect
+%! assert (isempty (strfind (said, "failed")), "demo leadgrab printed:\n%s", said);
+
+%!test
+%! ## news leadgrab prints the entry of the version installed.
+%! info = pkg ("list", "leadgrab");
+%! said = evalc ("news leadgrab");
+%! heading = ["^Summary of important user-visible changes for leadgrab " info{1}.version " "];
+%! assert (! isempty (regexp (said, heading, "once")), "news leadgrab printed:\n%s", said);
 
 %!test
 %! pkg ("uninstall", "leadgrab");

@@ -4,7 +4,14 @@
 ## matrix from both, or the same message. The one difference allowed is a
 ## block that cannot be made: the MEX build's host refuses a negative or too
 ## large size with its own message, while the native build says that the
-## size is negative, or gives Octave's out-of-memory error.
+## size is negative, or gives Octave's out-of-memory error. The calls: the
+## whole case table; every kind of argument in each place (empty, cell,
+## struct, function handle, vectors, complex, sparse, single, the integer
+## classes, logical, characters, NaN and the infinities, values on the range
+## limits; names that are not one row of text); every count of arguments and
+## outputs; 3,000 random blocks of 40 random files. And the native build with
+## LEADGRAB_THREADS=1, with its default thread count and with 7 threads for as
+## few as one cell each, on 40 large random blocks of a 3 MB random file.
 
 %!shared fixtures, mex_dir, native_negative
 %! mex_dir = tempname ();
