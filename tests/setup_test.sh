@@ -84,7 +84,7 @@ case_ "one missing: that one alone" demo "$demo_13" "build-essential cmake octav
 all_13="$demo_13 $test_rest clang-9 libclang-rt-9-dev clang-16 libclang-rt-16-dev clang-22
     gcc-14-multilib-sparc64-linux-gnu lib32stdc++-14-dev-sparc64-cross
     gcc-15-multilib-sparc64-linux-gnu lib32stdc++-15-dev-sparc64-cross"
-# The cross compiler's version is that of its first dependency like g++-N-…,
+# The cross compiler's version is that of its first dependency like g++-N-...,
 # not of a later one.
 sparc_13="cpp-sparc64-linux-gnu gcc-sparc64-linux-gnu g++-14-sparc64-linux-gnu g++-12-sparc64-linux-gnu"
 case_ "the newest clang with its runtime, the multilib of the cross compiler's version" test \
