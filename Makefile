@@ -68,8 +68,9 @@ FUZZ_SECONDS := 60
 FUZZ_DIR := $(OUT)/tests/reliability
 .PHONY: sanitize fuzz
 
+# The sanitized suite reads the file fixtures, which write_file_fixtures writes.
 sanitize: configure
-	@cmake --build $(OUT) --target sanitized_tests concurrency_tsan -j $(JOBS)
+	@cmake --build $(OUT) --target sanitized_tests concurrency_tsan write_file_fixtures -j $(JOBS)
 	@cd $(OUT) && ctest --output-on-failure -R '^(sanitize|concurrency_tsan)$$'
 
 fuzz: configure

@@ -6,7 +6,8 @@
 #include "open_signal_file.h"
 
 #if defined(_WIN32)
-#include <stdlib.h>
+#include <new>
+#include <string>
 #include <wchar.h>
 #include <windows.h>
 
@@ -16,14 +17,15 @@ FILE *open_signal_file(const char *name)
     int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, NULL, 0);
     if (length == 0)
         return NULL;
-    wchar_t *wide = (wchar_t *)malloc((size_t)length * sizeof(wchar_t));
-    if (wide == NULL)
-        return NULL;
-    FILE *stream = NULL;
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, length) == length)
-        stream = _wfopen(wide, L"rb");
-    free(wide);
-    return stream;
+    /* The wide name is released on every path, and ends in a zero whatever its length. */
+    try {
+        std::wstring wide((size_t)length, L'\0');
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, &wide[0], length) != length)
+            return NULL;
+        return _wfopen(wide.c_str(), L"rb");
+    } catch (const std::bad_alloc &) {
+        return NULL; /* no memory for the wide name: no file opened */
+    }
 }
 #else
 FILE *open_signal_file(const char *name)

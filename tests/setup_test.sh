@@ -15,11 +15,15 @@ trap 'rm -rf "$stubs"' EXIT
 
 # AVAILABLE: the packages apt has a candidate for; INSTALLED: those dpkg has;
 # DEPENDS: g++-sparc64-linux-gnu's dependencies; FOREIGN: dpkg's foreign
-# architectures.
+# architectures. Apt knows every other name too, with no candidate, as it
+# knows a virtual package; dpkg knows every other name asked for alone as one
+# not installed (dpkg -l: un). Neither is one that setup may count as there.
 cat >"$stubs/apt-cache" <<'EOF'
 #!/bin/sh
 case $1 in
-    policy) for p in $AVAILABLE; do [ "$p" = "$2" ] && printf '%s:\n  Candidate: 1.0\n' "$2"; done; exit 0 ;;
+    policy) candidate="(none)"
+        for p in $AVAILABLE; do [ "$p" = "$2" ] && candidate=1.0; done
+        printf '%s:\n  Installed: (none)\n  Candidate: %s\n' "$2" "$candidate" ;;
     pkgnames) for p in $AVAILABLE; do case $p in "$2"*) echo "$p" ;; esac; done ;;
     depends) [ "$2" = g++-sparc64-linux-gnu ] && for d in $DEPENDS; do echo "  Depends: $d"; done ;;
 esac
@@ -36,6 +40,7 @@ for p in $INSTALLED; do
         '${Depends}') printf '%s' "$(echo $DEPENDS | sed 's/ /, /g')" ;;
     esac
 done
+[ $found = 1 ] && [ "$format" = '${Status}' ] && { printf 'unknown ok not-installed'; found=0; }
 exit $found
 EOF
 printf '#!/bin/sh\necho "$FOREIGN"\n' >"$stubs/dpkg"
@@ -47,15 +52,22 @@ test_rest="libgtest-dev libbenchmark-dev valgrind g++-i686-linux-gnu g++-sparc64
     qemu-user g++-mingw-w64-i686 wine llvm g++-mingw-w64-x86-64-posix googletest wine64 zip unzip wine32:i386"
 failed=0
 # case NAME TARGET AVAILABLE INSTALLED DEPENDS FOREIGN EXPECTED: EXPECTED is
-# the install line's packages, in the list's order, or "-" for no line at all.
+# the install line's packages, in the list's order, or "-" for none missing:
+# then setup says nothing and lets make go on, else it stops make.
 case_() {
     output=$(cd "$top" && PATH="$stubs:$PATH" AVAILABLE="$3" INSTALLED="$4" DEPENDS="$5" FOREIGN="$6" \
         sh tools/setup.sh "$2" "$stubs/out" 2>&1)
+    status=$?
     line=$(printf '%s\n' "$output" | sed -n 's/^  sudo apt-get install --no-install-recommends //p')
     [ -n "$line" ] || line=-
     i386=$(printf '%s\n' "$output" | grep -c 'dpkg --add-architecture i386')
-    if [ "$line" != "$(echo $7)" ]; then
-        echo "FAILED: $1: installs '$line', not '$(echo $7)'"
+    expected=$(echo $7)
+    if [ "$expected" = - ]; then expected_status=0; else expected_status=1; fi
+    if [ "$line" != "$expected" ]; then
+        echo "FAILED: $1: installs '$line', not '$expected'"
+        failed=1
+    elif [ "$status" != "$expected_status" ] || { [ "$expected" = - ] && [ -n "$output" ]; }; then
+        echo "FAILED: $1: exits $status, not $expected_status, after '$output'"
         failed=1
     elif [ "$2" = test ] && [ -n "${8:-}" ] && [ "$i386" != "$8" ]; then
         echo "FAILED: $1: $i386 lines adding the i386 architecture, not $8"
@@ -78,7 +90,9 @@ case_ "one missing: that one alone" demo "$demo_13" "build-essential cmake octav
 all_13="$demo_13 $test_rest clang-9 libclang-rt-9-dev clang-16 libclang-rt-16-dev clang-22
     gcc-14-multilib-sparc64-linux-gnu lib32stdc++-14-dev-sparc64-cross
     gcc-15-multilib-sparc64-linux-gnu lib32stdc++-15-dev-sparc64-cross"
-sparc_13="cpp-sparc64-linux-gnu gcc-sparc64-linux-gnu g++-14-sparc64-linux-gnu"
+# The cross compiler's version is that of its first dependency like g++-N-...,
+# not of a later one.
+sparc_13="cpp-sparc64-linux-gnu gcc-sparc64-linux-gnu g++-14-sparc64-linux-gnu g++-12-sparc64-linux-gnu"
 case_ "the newest clang with its runtime, the multilib of the cross compiler's version" test \
     "$all_13" "" "$sparc_13" "" \
     "$demo_13 libgtest-dev libbenchmark-dev valgrind clang-16 libclang-rt-16-dev g++-i686-linux-gnu
@@ -100,4 +114,7 @@ case_ "a package apt does not have is named as it stands" test \
      g++-sparc64-linux-gnu gcc-14-multilib-sparc64-linux-gnu lib32stdc++-14-dev-sparc64-cross
      libc6-dev-sparc-sparc64-cross qemu-user g++-mingw-w64-i686 llvm g++-mingw-w64-x86-64-posix
      googletest zip unzip wine wine32:i386 wine64" 1
+case_ "a cross compiler whose multilib apt lacks: its name alone, without the line's colon" test \
+    "$(echo " $all_13 " | sed 's/ gcc-14-multilib-sparc64-linux-gnu / /')" "$demo_13 $test_rest clang-9 libclang-rt-9-dev" \
+    "$sparc_13" "i386" "g++-sparc64-linux-gnu" 0
 exit $failed
