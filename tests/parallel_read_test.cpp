@@ -123,9 +123,9 @@ TEST(ParallelRead, SlabsAboutTheEndOfTheBlock)
 }
 
 #if defined(__linux__)
-// One lead read by 64 threads, of the fewest frames for which 63 x frames, from which the first
-// frame of the last range is worked out (63 x frames / 64), passes 2^31 - 1: 34 M frames, 19 hours
-// at 500 Hz. The ranges' bounds must be worked out in 64 bits. The file holds nothing but zeros,
+// One lead read by 64 threads in ranges (slabs as high as the block), of the fewest frames for
+// which 63 x frames, from which the first frame of the last range is worked out (63 x frames / 64),
+// passes 2^31 - 1: 34 M frames, 19 hours at 500 Hz. The ranges' bounds must be worked out in 64 bits. The file holds nothing but zeros,
 // in a hole, up to its last pairs; the matrix is a mapping (273 MB) of which only the pages
 // written are backed.
 TEST(ParallelRead, RangesOfABlockWhoseFramesTimesTheThreadsPassTwoToTheThirtyOne)
@@ -155,6 +155,7 @@ TEST(ParallelRead, RangesOfABlockWhoseFramesTimesTheThreadsPassTwoToTheThirtyOne
     const Result alone = read_with(path, 0, 1, frames - last, last);
     ASSERT_EQ(alone.status, READ_212_COMPLETE);
 
+    SlabFrames in_ranges(std::to_string(frames));
     FILE *stream = std::fopen(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(read_212_parallel(stream, path.c_str(), 1, 0, frames, matrix, threads), READ_212_COMPLETE);
