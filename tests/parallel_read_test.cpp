@@ -48,6 +48,12 @@ Result read_with(const std::string &path, int threads, int16_t leads, int32_t in
     return r;
 }
 
+// The same status, and the same cells where the block was whole in the file.
+bool same_answer(const Result &split, const Result &alone)
+{
+    return split.status == alone.status && (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
+}
+
 // One test for each lead count, so that a slow system (threads under Wine) can run them side by side.
 class EveryCutOfAFile : public ::testing::TestWithParam<int16_t> {};
 
@@ -69,9 +75,7 @@ TEST_P(EveryCutOfAFile, AsOneReaderReadsIt)
                 for (int threads = 1; threads <= 7; threads++) {
                     calls++;
                     const Result split = read_with(path, threads, leads, initial, frames);
-                    bool same = split.status == alone.status &&
-                                (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
-                    if (!same && differ++ == 0)
+                    if (!same_answer(split, alone) && differ++ == 0)
                         first_difference = std::to_string(cut) + " bytes, " + std::to_string(frames) +
                                            " frames from " + std::to_string(initial) + ", " +
                                            std::to_string(threads) + " threads";
@@ -109,9 +113,7 @@ TEST(ParallelRead, SlabsAboutTheEndOfTheBlock)
                         for (int threads : {2, 7}) {
                             calls++;
                             const Result split = read_with(path, threads, leads, initial, frames);
-                            bool same = split.status == alone.status &&
-                                        (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
-                            if (!same && differ++ == 0)
+                            if (!same_answer(split, alone) && differ++ == 0)
                                 first_difference = std::to_string(frames) + " frames of " + std::to_string(leads) +
                                                    " leads from " + std::to_string(initial) + " in " + path +
                                                    ", slabs of " + std::to_string(slab) + ", " +

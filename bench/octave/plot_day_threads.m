@@ -10,8 +10,10 @@ function plot_day_threads (threads, build, floor, png)
   f = figure ("visible", "off");
   plot (threads, build, "-o", "linewidth", 2, threads, floor, "--s", "linewidth", 2);
   set (gca (), "xtick", threads);
-  xlim ([0, max(threads) + 1]);
-  ylim ([0, 1.1 * max ([build, floor])]);
+  right = max (threads) + 1;
+  top = 1.1 * max ([build, floor]);
+  xlim ([0, right]);
+  ylim ([0, top]);
   grid on;
   xlabel ("threads");
   ylabel ("ns per sample");
