@@ -3,13 +3,11 @@
  * of a large call goes to the kernel handing out new memory one page fault at
  * a time as the reader first writes it: threads take their faults side by
  * side, and 2 MB pages make 512 times fewer of them. The threads take slabs
- * of one page's height in the file's order, so that they fill the same few
- * pages of every column at a time while the zeroes the kernel wrote into them
- * are still in the cache; a thread that cut out a range of its own kept its
- * own pages of every column half written, and those zeroes went to memory
- * and were read back before its values arrived. A slab lower than a page
- * costs more: threads then meet in the same pages and wait for one another's
- * faults.
+ * of one page's height in the file's order, so that they write neighbouring
+ * pages of every column at a time, each page for the most part by the thread
+ * that took its fault; lower slabs cost more, as threads then meet in one
+ * page and wait for one another's fault. A block with fewer whole slabs than
+ * threads is cut into ranges, one for each thread, which leave none idle.
  */
 #include "parallel_read.h"
 
@@ -184,12 +182,10 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     block.initial_sample = initial_sample;
     block.num_samples = num_samples;
     block.out = out;
+    /* Fewer whole slabs than threads would leave threads idle: such a block is cut into ranges. */
     block.slab_frames = slab_frames();
-    int64_t slabs = ((int64_t)num_samples + block.slab_frames - 1) / block.slab_frames;
-    if (num_samples / block.slab_frames < 2)
+    if (num_samples / block.slab_frames < threads)
         block.slab_frames = 0;
-    else if (threads > slabs)
-        threads = (int)slabs;
 
     /* Every stream is opened before any thread starts: one that cannot be had makes fewer readers. */
     struct piece_reader readers[LEADGRAB_MAX_THREADS];
@@ -199,7 +195,7 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
         count++;
     for (int k = 0; k < count; k++)
         readers[k].block = &block;
-    block.pieces = block.slab_frames == 0 ? count : (int32_t)slabs;
+    block.pieces = block.slab_frames == 0 ? count : (num_samples - 1) / block.slab_frames + 1;
     block.next_piece.store(0, std::memory_order_relaxed);
 
     /* The calling thread reads too, and with it whatever the threads that did not start would have. */

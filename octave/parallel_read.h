@@ -42,17 +42,17 @@ void advise_huge_pages(double *out, int64_t cells);
  * The frames of a slab: one 2 MB page of a column. LEADGRAB_SLAB_FRAMES, a
  * positive whole number in the environment, sets another height; it is there
  * for the tests, which read small files in many slabs, and the benchmark,
- * which reads as a block too small for two slabs is read.
+ * which reads in ranges with a height that no block reaches.
  */
 #define LEADGRAB_DEFAULT_SLAB_FRAMES (2 * 1024 * 1024 / 8)
 
 /*
  * read_212_block with up to `threads` threads: `stream` is the file `name`
  * opened by the caller, read by the calling thread; each other thread opens
- * `name` again and seeks once for each slab it takes. A block of two slabs or
- * more is handed out in slabs, in the file's order, to whichever thread is
- * free, with no more threads than slabs; a smaller one is cut into as many
- * ranges of frames as there are streams, as even as the frames allow. A stream
+ * `name` again and seeks once for each slab it takes. A block of at least as
+ * many whole slabs as threads is handed out in slabs, in the file's order, to
+ * whichever thread is free; a smaller one is cut into as many ranges of frames
+ * as there are streams, as even as the frames allow, one for each. A stream
  * or thread that cannot be had leaves its share to the others; a file that is
  * not a regular file is read by the calling thread alone. Returns what
  * read_212_block returns for the whole block, with every other stream closed

@@ -88,9 +88,8 @@ void expect_read(const Read &split, long extra, const Read &one)
     expect_same_answer(split, one);
 }
 
-// One stream and one thread for each reader but the first: no more readers than frames, nor than
-// LEADGRAB_MAX_THREADS whatever the caller asks, nor than slabs, and one reader for one thread or
-// no cells.
+// One stream and one thread for each range but the first: no more ranges than frames, nor than
+// LEADGRAB_MAX_THREADS whatever the caller asks, and one range for one thread or no cells.
 TEST(ParallelFaults, StreamsAndThreadsForABlock)
 {
     const ScratchDir dir("parallel-costs");
@@ -100,20 +99,15 @@ TEST(ParallelFaults, StreamsAndThreadsForABlock)
         int32_t frames;
         int16_t leads;
         long extra; // streams opened and threads started
-        std::optional<std::string> slab_frames;
     } rows[] = {
         {2, 500, 2, 1},  {1, 500, 2, 0},  {0, 500, 2, 0},   {-1, 500, 2, 0},
         {64, 1, 1, 0},   {64, 2, 1, 1},   {4, 0, 2, 0},     {4, 500, 1, 3},
         {4, 500, 0, 0},  {4, 500, -1, 0}, {64, 500, 2, 63}, {65, 500, 2, 63},
         {100, 500, 2, 63},
-        // In slabs: as many readers as slabs at most; a block of one slab is cut into ranges.
-        {8, 500, 2, 2, "200"}, {8, 500, 2, 1, "250"}, {8, 500, 2, 7, "251"}, {8, 500, 2, 7, "500"},
-        {64, 500, 2, 63, "1"}, {8, 500, 1, 4, "100"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.threads) + " threads, " + std::to_string(row.frames) + " frames of " +
-                     std::to_string(row.leads) + " leads, slabs of " + row.slab_frames.value_or("unset"));
-        SlabFrames setting(row.slab_frames);
+                     std::to_string(row.leads) + " leads");
         expect_read(parallel(path, row.leads, 0, row.frames, row.threads), row.extra,
                     alone(path, row.leads, 0, row.frames));
     }
@@ -189,7 +183,8 @@ TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
 }
 
 // Every frame of a block read by exactly one call of the reader: one call for each slab (one seek
-// each), or for each range where the block is too small for two slabs, whichever thread makes it.
+// each), or, where the block has fewer whole slabs than threads, for each range, whichever thread
+// makes it.
 TEST(ParallelFaults, EachFrameIsReadOnce)
 {
     const ScratchDir dir("parallel-each-frame");
@@ -200,14 +195,15 @@ TEST(ParallelFaults, EachFrameIsReadOnce)
         int32_t slab_frames;
         int threads;
         size_t calls;
+        int32_t first_call; // the frames of the call that reads the block's first frame
     } rows[] = {
-        {2, 0, 5000, 100, 8, 50},  // exactly k slabs
-        {2, 1, 5001 - 2, 100, 8, 50}, // one frame short of them, from an odd start
-        {3, 1, 3301, 100, 5, 34},  // a last slab of one frame, an odd lead count from an odd start
-        {3, 0, 200, 100, 5, 2},    // the smallest block in slabs: two, one thread each
-        {3, 0, 199, 100, 5, 5},    // the largest in ranges, one for each thread
-        {1, 7, 9000, 1, 3, 9000},  // slabs of one frame
-        {2, 0, 5000, 2500, 8, 2},  // more threads than slabs
+        {2, 0, 5000, 100, 8, 50, 100},    // exactly k slabs
+        {2, 1, 5001 - 2, 100, 8, 50, 100}, // one frame short of them, from an odd start
+        {3, 1, 3301, 100, 5, 34, 100},    // a last slab of one frame, an odd lead count from an odd start
+        {3, 0, 301, 100, 3, 4, 100},      // a whole slab for each thread and one frame
+        {3, 0, 299, 100, 3, 3, 99},       // one frame short of a slab for each thread: in ranges
+        {1, 7, 9000, 1, 3, 9000, 1},      // slabs of one frame
+        {2, 0, 5000, 2500, 8, 8, 625},    // more threads than slabs: in ranges
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.frames) + " frames of " + std::to_string(row.leads) + " leads from " +
@@ -221,10 +217,13 @@ TEST(ParallelFaults, EachFrameIsReadOnce)
         expect_same_answer(split, one);
         EXPECT_EQ(calls.size(), row.calls);
         std::vector<int> reads(row.frames, 0);
-        for (const row_reads::Rows &c : calls)
+        for (const row_reads::Rows &c : calls) {
+            if (c.initial_sample == row.initial)
+                EXPECT_EQ(c.num_samples, row.first_call);
             for (int32_t f = c.initial_sample; f < c.initial_sample + c.num_samples; f++)
                 if (f >= row.initial && f < row.initial + row.frames)
                     reads[f - row.initial]++;
+        }
         EXPECT_EQ(std::count(reads.begin(), reads.end(), 1), row.frames) << "frames read other than once";
     }
 }
