@@ -16,7 +16,12 @@
 /* No more threads than this read one block. */
 #define LEADGRAB_MAX_THREADS 64
 
-/* By default no more threads than this read one block. */
+/*
+ * By default no more threads than this read one block: measured in slabs, a
+ * whole day of 12 leads read faster with every thread up to the 15 processors
+ * of the machine measured, and 12 M samples no slower; the bound keeps a
+ * larger machine to about what was measured.
+ */
 #define LEADGRAB_DEFAULT_MAX_THREADS 16
 
 /*
