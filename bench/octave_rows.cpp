@@ -5,8 +5,10 @@
 // vectorised decoder written in Octave (octave/decode_212.m). Record 100 and a 12-lead record are
 // read by both builds and checked whole against the decoder (octave/bench_same.m); a whole day of
 // 12 leads at 500 Hz (518.4 million samples, a 4.1 GB result) and a 10 s window of record 100 by
-// the native build only, the day checked against the decoder on three pieces. The native build's
-// large blocks and the window are read at its default threads and at one (LEADGRAB_THREADS=1).
+// the native build only, the day checked against the decoder on three pieces, and the day's bytes
+// read as 1, 2 and 3 leads, in slabs and in ranges. The native build's large blocks and the window
+// are read at its default threads and at one (LEADGRAB_THREADS=1), the whole day by threads too
+// (day_threads.cpp).
 #include "octave_rows.h"
 
 #include <unistd.h>
@@ -219,8 +221,9 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
     octave.rows.push_back(
         native_row(octave, day, day_single, OctaveRun(), "one call: " + fixed(day_single.build.seconds, 2) + " s"));
 
-    // The same day's bytes read as 1, 2 and 3 leads, against the reading in ranges at the threads
-    // the build read with by default before it read in slabs: at most 8.
+    // The same day's bytes read as 1, 2 and 3 leads, against the baseline that the reading in slabs at
+    // the default threads must not be slower than: ranges (a slab higher than any block) at the
+    // processors, at most 8.
     long processors = sysconf(_SC_NPROCESSORS_ONLN);
     const std::string in_ranges = "LEADGRAB_THREADS=" + std::to_string(std::min(processors, 8L)) +
                                   " LEADGRAB_SLAB_FRAMES=2147483647";
