@@ -2,8 +2,8 @@
  * How the Octave-native build fills a large result: several threads, each
  * with a stream of its own, read the block in slabs of frames, taken in the
  * file's order, into their rows of the one matrix, and the matrix's memory is
- * backed by 2 MB pages where the system offers them. Plain C++ without Octave, so that
- * the native suites and the sanitizers drive it.
+ * backed by 2 MB pages where the system offers them. Plain C++ without
+ * Octave, so that the native suites and the sanitizers drive it.
  */
 #ifndef LEADGRAB_PARALLEL_READ_H
 #define LEADGRAB_PARALLEL_READ_H
@@ -29,10 +29,11 @@
  * environment when it is a positive whole number (at most
  * LEADGRAB_MAX_THREADS), else the processors this process may run on, at
  * most LEADGRAB_DEFAULT_MAX_THREADS, and 1 in a process forked from the one
- * that loaded leadgrab (a worker of a parallel pool). No more threads than give each
- * LEADGRAB_MIN_CELLS_PER_THREAD cells (a positive whole number; by default
- * LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD), so that a small block is read by
- * the calling thread alone. A setting that is not such a number counts as unset.
+ * that loaded leadgrab (a worker of a parallel pool). No more threads than
+ * give each LEADGRAB_MIN_CELLS_PER_THREAD cells (a positive whole number; by
+ * default LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD), so that a small block is
+ * read by the calling thread alone. A setting that is not such a number
+ * counts as unset.
  */
 #define LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD 262144
 int reading_threads(int64_t cells);
