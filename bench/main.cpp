@@ -2,13 +2,15 @@
 // by side in one run and printed as one table: the native rows (native_rows.cpp: the ways of
 // reading of ways.cpp, timed, with callgrind's instruction counts from instruction_counts.cpp)
 // and the Octave rows (octave_rows.cpp, each figure from an octave-cli of its own:
-// octave_runs.cpp) on the records of records.cpp.
+// octave_runs.cpp) on the records of records.cpp; then the whole day by threads as a table and a
+// plot (day_threads.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "day_threads.h"
 #include "instruction_counts.h"
 #include "native_rows.h"
 #include "octave_rows.h"
@@ -52,9 +54,15 @@ int main(int argc, char **argv)
     auto met = [](bool ok) { return ok ? "met" : "NOT MET"; };
     std::printf("targets: native %s; Octave MEX build: host floor %s, decoder %s, peak memory %s; Octave native build: "
                 "MEX host floor %s, native floor on 12 M samples %s, whole day near the native floor %s and against "
-                "T = 1 %s, 10 s window against T = 1 %s, peak memory %s\n",
+                "T = 1 %s, 1 to 3 leads against ranges %s, 10 s window against T = 1 %s, peak memory %s\n",
                 met(native.targets_met), met(octave.mex_floor_ok), met(octave.mex_decoder_ok), met(octave.mex_peak_ok),
                 met(octave.oct_mex_floor_ok), met(octave.oct_floor_ok), met(octave.day_floor_ok),
-                met(octave.day_threads_ok), met(octave.window_ok), met(octave.oct_peak_ok));
+                met(octave.day_threads_ok), met(octave.few_leads_ok), met(octave.window_ok), met(octave.oct_peak_ok));
+
+    std::printf("\nThe whole day (ECG-like, 12 leads, 500 Hz, 518.4 M samples) in Octave by threads "
+                "(LEADGRAB_THREADS), the native build and its floor, the best of 3 rounds:\n\n");
+    print_day_threads(octave.day_threads, stdout);
+    std::string plot = plot_day_threads(octave.day_threads);
+    std::printf("\nplot: %s\n", plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : plot.c_str());
     return native.same && octave.same ? 0 : 1;
 }

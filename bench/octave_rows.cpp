@@ -5,8 +5,10 @@
 // vectorised decoder written in Octave (octave/decode_212.m). Record 100 and a 12-lead record are
 // read by both builds and checked whole against the decoder (octave/bench_same.m); a whole day of
 // 12 leads at 500 Hz (518.4 million samples, a 4.1 GB result) and a 10 s window of record 100 by
-// the native build only, the day checked against the decoder on three pieces. The native build's
-// large blocks and the window are read at its default threads and at one (LEADGRAB_THREADS=1).
+// the native build only, the day checked against the decoder on three pieces, and the day's bytes
+// read as 1, 2 and 3 leads, in slabs and in ranges. The native build's large blocks and the window
+// are read at its default threads and at one (LEADGRAB_THREADS=1), the whole day by threads too
+// (day_threads.cpp).
 #include "octave_rows.h"
 
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "day_threads.h"
 #include "instruction_counts.h"
 #include "octave_runs.h"
 #include "records.h"
@@ -157,11 +160,11 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
         if (b.leads == 12) {
             twelve_default = oct;
             double ratio = oct.build.seconds / oct.floor.seconds, floor = build / ratio;
-            bool near_floor = ratio <= 1.5;
+            bool near_floor = ratio <= 1.2;
             octave.oct_floor_ok = near_floor;
-            targets += "; ≤ 1.5× native floor: " + mark(near_floor) + " (" + fixed(ratio, 2) + "×";
+            targets += "; ≤ 1.2× native floor: " + mark(near_floor) + " (" + fixed(ratio, 2) + "×";
             if (!near_floor)
-                targets += ": the target leaves " + fixed(0.5 * floor, 2) + " ns/sample above the floor's " +
+                targets += ": the target leaves " + fixed(0.2 * floor, 2) + " ns/sample above the floor's " +
                            fixed(floor, 2) + " for reading and decoding, the build spends " +
                            fixed(build - floor, 2) + "; natively read_212_block takes " + fixed(reader_12_leads, 2) +
                            " on one thread into memory already touched, its floor " + fixed(floor_12_leads, 2);
@@ -189,35 +192,55 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
     NativeRuns day_default = native_runs(day, ""), day_single = native_runs(day, one_thread);
     bool day_same = octave_same(BENCH_OCT_DIR, day, day_piece);
     octave.same = octave.same && day_same;
+    octave.day_threads = day_threads(day, 3);
     double near_floor = day_default.build.seconds / day_default.floor.seconds;
     double faster = day_single.build.seconds / day_default.build.seconds;
-    octave.day_floor_ok = near_floor <= 1.3;
+    octave.day_floor_ok = near_floor <= 1.15;
     octave.day_threads_ok = faster >= 5;
-    std::string targets = "one call: " + fixed(day_default.build.seconds, 2) + " s; ≤ 1.3× native floor: " +
-                          mark(octave.day_floor_ok) + " (" + fixed(near_floor, 2) + "×";
-    if (!octave.day_floor_ok) {
-        // What the reading and decoding cost on one thread above its floor, shared among the threads.
-        double per_sample = 1e9 / (12.0 * (double)day_frames), threads = day_default.floor.threads;
-        double own = (day_single.build.seconds - day_single.floor.seconds) * per_sample;
-        targets += ": the target leaves " + fixed(0.3 * day_default.floor.seconds * per_sample, 2) +
-                   " ns/sample above the floor for reading and decoding; at T = 1 the build spends " + fixed(own, 2) +
-                   " above its floor, " + fixed(own / threads, 2) + " shared among " + fixed(threads, 0) + " threads";
-        // The same floor written in the order the file's frames impose, a chunk across every column.
-        OctaveRun in_frames = octave_run("oct_floor_in_frames", "", day, day.reps);
-        targets += "; the native floor written in the reader's order, a chunk's frames across every column in "
-                   "turn: " + fixed(in_frames.seconds * per_sample, 2) + " ns/sample, the build " +
-                   fixed(day_default.build.seconds / in_frames.seconds, 2) + "× that";
-    }
-    targets += "); ≥ 5× faster than T = 1: " + mark(octave.day_threads_ok) + " (" + fixed(faster, 1) + "×";
+    std::string targets = "one call: " + fixed(day_default.build.seconds, 2) + " s; ≤ 1.15× native floor: " +
+                          mark(octave.day_floor_ok) + " (" + fixed(near_floor, 2) + "×)";
+    // At 8 threads and at every processor, from the table by threads.
+    for (const ThreadCount &c : octave.day_threads)
+        if (c.threads == 8 || &c == &octave.day_threads.back()) {
+            double ratio = c.build.seconds / c.floor.seconds;
+            octave.day_floor_ok = octave.day_floor_ok && ratio <= 1.10;
+            targets += "; at T = " + std::to_string(c.threads) + " ≤ 1.10× native floor: " + mark(ratio <= 1.10) +
+                       " (" + fixed(ratio, 2) + "×)";
+        }
+    targets += "; ≥ 5× faster than T = 1: " + mark(octave.day_threads_ok) + " (" + fixed(faster, 1) + "×";
     if (!octave.day_threads_ok)
         targets += "; the floor at T = " + fixed(day_default.floor.threads, 0) + " is " +
                    fixed(day_single.floor.seconds / day_default.floor.seconds, 1) + "× faster than at T = 1";
-    Row r = native_row(octave, day, day_default, OctaveRun(), targets + ")");
+    targets += "); peak above the result: " +
+               mebibytes(day_default.build.peak_bytes - day_default.build.base_bytes - 8.0 * 12 * (double)day_frames) +
+               " MiB";
+    Row r = native_row(octave, day, day_default, OctaveRun(), targets);
     if (!day_same)
         r.targets += " RESULTS DIFFER";
     octave.rows.push_back(r);
     octave.rows.push_back(
         native_row(octave, day, day_single, OctaveRun(), "one call: " + fixed(day_single.build.seconds, 2) + " s"));
+
+    // The same day's bytes read as 1, 2 and 3 leads, against the baseline that the reading in slabs at
+    // the default threads must not be slower than: ranges (a slab higher than any block) at the
+    // processors, at most 8.
+    long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const std::string in_ranges = "LEADGRAB_THREADS=" + std::to_string(std::min(processors, 8L)) +
+                                  " LEADGRAB_SLAB_FRAMES=2147483647";
+    for (int leads : {1, 2, 3}) {
+        const OctaveBlock few = {"the whole day's bytes as " + std::to_string(leads) + " leads", day.path, leads,
+                                 day_frames, 3};
+        NativeRuns slabs = native_runs(few, ""), ranges = native_runs(few, in_ranges);
+        keep_faster(ranges, native_runs(few, in_ranges));
+        keep_faster(slabs, native_runs(few, ""));
+        double against_ranges = slabs.build.seconds / ranges.build.seconds;
+        octave.few_leads_ok = octave.few_leads_ok && against_ranges <= 1.0;
+        octave.rows.push_back(native_row(octave, few, slabs, OctaveRun(),
+                                         "no slower than in ranges at T = " + std::to_string(std::min(processors, 8L)) +
+                                             " (" + in_ranges + "): " + mark(against_ranges <= 1.0) + " (" +
+                                             fixed(against_ranges, 2) + "×: " + fixed(slabs.build.seconds, 3) +
+                                             " s against " + fixed(ranges.build.seconds, 3) + " s a call)"));
+    }
 
     // A small block, which the calling thread reads alone whatever the setting.
     const OctaveBlock window = {two_lead_name.substr(0, two_lead_name.find(' ')) + ", a 10 s window", two_lead, 2,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "day_threads.h"
 #include "table.h"
 
 const int64_t day_piece = 100000; // the frames of each piece of the whole day checked against the decoder
@@ -15,7 +16,8 @@ struct OctaveRows {
     std::vector<Row> rows;
     bool mex_floor_ok = true, mex_decoder_ok = true, mex_peak_ok = true;
     bool oct_mex_floor_ok = true, oct_floor_ok = true, day_floor_ok = true, day_threads_ok = true;
-    bool window_ok = true, oct_peak_ok = true, same = true;
+    bool window_ok = true, oct_peak_ok = true, few_leads_ok = true, same = true;
+    std::vector<ThreadCount> day_threads; // the whole day by threads
 };
 
 // `reader_12_leads` and `floor_12_leads` are the native rows' figures on 12 leads, in ns per

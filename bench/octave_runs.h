@@ -22,7 +22,7 @@ struct OctaveRun {
     double threads = NAN;    // that the native floor wrote with; 0 for the others
 };
 
-// The best time of `reps` calls of `what` ("leadgrab", "mex_floor", "oct_floor", "oct_floor_in_frames" or "decoder") on
+// The best time of `reps` calls of `what` ("leadgrab", "mex_floor", "oct_floor" or "decoder") on
 // the whole of `b`, with the build in `leadgrab_dir` (none when empty) on the path and
 // `environment` ("NAME=value ...", or empty) added to octave-cli's environment.
 OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps,

@@ -22,16 +22,19 @@
 %   leadgrab writes no file and keeps nothing between calls.
 %
 %   Threads (leadgrab.oct): a large block is read by several threads at
-%   once, each into its own rows of X; a block of fewer than 524288 cells
-%   by the calling thread alone. The result is the same with any number.
+%   once, each into its own rows of X, in slabs of frames taken in the
+%   file's order; a block of fewer than 524288 cells by the calling thread
+%   alone. The result is the same with any number.
 %   LEADGRAB_THREADS in the environment, a whole number from 1 up (at most
 %   64), sets how many: setenv ('LEADGRAB_THREADS', '1') reads with one
 %   thread. Unset, or set to anything else, it is the processors the
-%   session may run on, at most 8; in a process forked from the session
+%   session may run on, at most 16; in a process forked from the session
 %   (the workers of parcellfun, for one) it is 1. Parallel workers (parfor,
 %   parcellfun) that set it themselves should set it to 1 or to their share
 %   of the processors. LEADGRAB_MIN_CELLS_PER_THREAD (262144 when unset)
-%   is the fewest cells that each thread is given.
+%   is the fewest cells that each thread is given; LEADGRAB_SLAB_FRAMES
+%   (262144 when unset, one 2 MB page of a column) is the height of a slab,
+%   there for tests and measurements.
 %
 %   Errors, raised through the host's error call (in Octave the message
 %   arrives as "leadgrab: MESSAGE"; nothing is left open or allocated):

@@ -2,7 +2,12 @@
  * A large block read by several threads into 2 MB pages. Nearly all the time
  * of a large call goes to the kernel handing out new memory one page fault at
  * a time as the reader first writes it: threads take their faults side by
- * side, and 2 MB pages make 512 times fewer of them.
+ * side, and 2 MB pages make 512 times fewer of them. The threads take slabs
+ * of one page's height in the file's order, so that they write neighbouring
+ * pages of every column at a time, each page for the most part by the thread
+ * that took its fault; lower slabs cost more, as threads then meet in one
+ * page and wait for one another's fault. A block with fewer whole slabs than
+ * threads is cut into ranges, one for each thread, which leave none idle.
  */
 #include "parallel_read.h"
 
@@ -12,6 +17,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <thread>
 
 #if defined(__linux__)
@@ -22,8 +28,6 @@
 #include <unistd.h>
 #endif
 
-/* Measured: a whole day of 12 leads reads faster with each thread up to 8, and hardly beyond. */
-#define DEFAULT_MAX_THREADS 8
 #define HUGE_PAGE_BYTES (2 * 1024 * 1024)
 #define SMALL_PAGE_BYTES 4096
 
@@ -74,7 +78,7 @@ int reading_threads(int64_t cells)
     long threads = positive_setting("LEADGRAB_THREADS");
     if (threads == 0) {
         int available = processors();
-        threads = forked_child() || available < 1 ? 1 : available < DEFAULT_MAX_THREADS ? available : DEFAULT_MAX_THREADS;
+        threads = forked_child() || available < 1 ? 1 : available < LEADGRAB_DEFAULT_MAX_THREADS ? available : LEADGRAB_DEFAULT_MAX_THREADS;
     }
     if (threads > LEADGRAB_MAX_THREADS)
         threads = LEADGRAB_MAX_THREADS;
@@ -96,26 +100,56 @@ void advise_huge_pages(double *out, int64_t cells)
 #endif
 }
 
-/* One range of frames, read by one thread from its own stream into its rows of the matrix. */
-struct frame_range {
-    FILE *stream;
+/*
+ * What the threads share: the block, cut into pieces of frames, and the
+ * counter from which each thread takes the next piece it reads.
+ */
+struct pieces_of_block {
     int16_t num_leads;
     int32_t initial_sample;
     int32_t num_samples;
-    int64_t matrix_rows;
     double *out;
+    int32_t pieces;
+    int32_t slab_frames; /* the height of every piece but the last; 0: the pieces are even ranges */
+    std::atomic<int32_t> next_piece;
+};
+
+/* The first frame of piece `k`, counted from the block's first; piece `pieces` starts at the block's end. */
+static int32_t piece_start(const struct pieces_of_block *block, int32_t k)
+{
+    int64_t frames = block->num_samples;
+    if (block->slab_frames == 0)
+        return (int32_t)(frames * k / block->pieces);
+    int64_t start = (int64_t)block->slab_frames * k;
+    return (int32_t)(start < frames ? start : frames);
+}
+
+/* One thread's stream, and whether every piece it read was whole in the file. */
+struct piece_reader {
+    struct pieces_of_block *block;
+    FILE *stream;
     int status;
 };
 
-static void read_range(struct frame_range *range)
+/* Reads pieces, each with one seek, until the counter has handed out the last. */
+static void read_pieces(struct piece_reader *reader)
 {
-    range->status = read_212_rows(range->stream, range->num_leads, range->initial_sample,
-                                  range->num_samples, range->matrix_rows, range->out);
+    struct pieces_of_block *block = reader->block;
+    reader->status = READ_212_COMPLETE;
+    for (;;) {
+        int32_t k = block->next_piece.fetch_add(1, std::memory_order_relaxed);
+        if (k >= block->pieces)
+            return;
+        int32_t first = piece_start(block, k), next = piece_start(block, k + 1);
+        if (read_212_rows(reader->stream, block->num_leads, block->initial_sample + first, next - first,
+                          block->num_samples, block->out + first) != READ_212_COMPLETE)
+            reader->status = READ_212_OUTSIDE;
+    }
 }
 
-static void *read_range_thread(void *range)
+static void *read_pieces_thread(void *reader)
 {
-    read_range((struct frame_range *)range);
+    read_pieces((struct piece_reader *)reader);
     return NULL;
 }
 
@@ -124,6 +158,13 @@ static int regular_file(FILE *stream)
 {
     struct stat info;
     return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+/* The height of a slab: LEADGRAB_SLAB_FRAMES when set to a positive whole number that fits, else the default. */
+static int32_t slab_frames(void)
+{
+    long setting = positive_setting("LEADGRAB_SLAB_FRAMES");
+    return setting > 0 && setting <= INT32_MAX ? (int32_t)setting : LEADGRAB_DEFAULT_SLAB_FRAMES;
 }
 
 int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
@@ -136,39 +177,41 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     if (threads <= 1 || num_leads <= 0 || !regular_file(stream))
         return read_212_block(stream, num_leads, initial_sample, num_samples, out);
 
-    /* Every stream is opened before any thread starts: one that cannot be had makes fewer ranges. */
-    struct frame_range ranges[LEADGRAB_MAX_THREADS];
-    ranges[0].stream = stream;
+    struct pieces_of_block block;
+    block.num_leads = num_leads;
+    block.initial_sample = initial_sample;
+    block.num_samples = num_samples;
+    block.out = out;
+    /* Fewer whole slabs than threads would leave threads idle: such a block is cut into ranges. */
+    block.slab_frames = slab_frames();
+    if (num_samples / block.slab_frames < threads)
+        block.slab_frames = 0;
+
+    /* Every stream is opened before any thread starts: one that cannot be had makes fewer readers. */
+    struct piece_reader readers[LEADGRAB_MAX_THREADS];
+    readers[0].stream = stream;
     int count = 1;
-    while (count < threads && (ranges[count].stream = open_signal_file(name)) != NULL)
+    while (count < threads && (readers[count].stream = open_signal_file(name)) != NULL)
         count++;
+    for (int k = 0; k < count; k++)
+        readers[k].block = &block;
+    block.pieces = block.slab_frames == 0 ? count : (num_samples - 1) / block.slab_frames + 1;
+    block.next_piece.store(0, std::memory_order_relaxed);
 
-    for (int k = 0; k < count; k++) {
-        int32_t first = (int32_t)((int64_t)num_samples * k / count);
-        int32_t next = (int32_t)((int64_t)num_samples * (k + 1) / count);
-        ranges[k].num_leads = num_leads;
-        ranges[k].initial_sample = initial_sample + first;
-        ranges[k].num_samples = next - first;
-        ranges[k].matrix_rows = num_samples;
-        ranges[k].out = out + first;
-    }
-
-    /* Range 0 and every range whose thread did not start are read by the calling thread. */
+    /* The calling thread reads too, and with it whatever the threads that did not start would have. */
     pthread_t thread[LEADGRAB_MAX_THREADS];
     int started = 1;
-    while (started < count && pthread_create(&thread[started], NULL, read_range_thread, &ranges[started]) == 0)
+    while (started < count && pthread_create(&thread[started], NULL, read_pieces_thread, &readers[started]) == 0)
         started++;
-    read_range(&ranges[0]);
-    for (int k = started; k < count; k++)
-        read_range(&ranges[k]);
+    read_pieces(&readers[0]);
     for (int k = 1; k < started; k++)
         pthread_join(thread[k], NULL);
 
     int status = READ_212_COMPLETE;
     for (int k = 0; k < count; k++) {
         if (k > 0)
-            fclose(ranges[k].stream);
-        if (ranges[k].status != READ_212_COMPLETE)
+            fclose(readers[k].stream);
+        if (k < started && readers[k].status != READ_212_COMPLETE)
             status = READ_212_OUTSIDE;
     }
     return status;

@@ -1,9 +1,9 @@
 /*
- * How the Octave-native build fills a large result: the block is cut into
- * ranges of frames, each read by a thread of its own with a stream of its own
- * into its own rows of the one matrix, and the matrix's memory is backed by
- * 2 MB pages where the system offers them. Plain C++ without Octave, so that
- * the native suites and the sanitizers drive it.
+ * How the Octave-native build fills a large result: several threads, each
+ * with a stream of its own, read the block in slabs of frames, taken in the
+ * file's order, into their rows of the one matrix, and the matrix's memory is
+ * backed by 2 MB pages where the system offers them. Plain C++ without
+ * Octave, so that the native suites and the sanitizers drive it.
  */
 #ifndef LEADGRAB_PARALLEL_READ_H
 #define LEADGRAB_PARALLEL_READ_H
@@ -17,14 +17,23 @@
 #define LEADGRAB_MAX_THREADS 64
 
 /*
+ * By default no more threads than this read one block: measured in slabs, a
+ * whole day of 12 leads read faster with every thread up to the 15 processors
+ * of the machine measured, and 12 M samples no slower; the bound keeps a
+ * larger machine to about what was measured.
+ */
+#define LEADGRAB_DEFAULT_MAX_THREADS 16
+
+/*
  * The threads that read a block of `cells` cells: LEADGRAB_THREADS from the
  * environment when it is a positive whole number (at most
  * LEADGRAB_MAX_THREADS), else the processors this process may run on, at
- * most 8, and 1 in a process forked from the one that loaded leadgrab (a
- * worker of a parallel pool). No more threads than give each
- * LEADGRAB_MIN_CELLS_PER_THREAD cells (a positive whole number; by default
- * LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD), so that a small block is read by
- * the calling thread alone. A setting that is not such a number counts as unset.
+ * most LEADGRAB_DEFAULT_MAX_THREADS, and 1 in a process forked from the one
+ * that loaded leadgrab (a worker of a parallel pool). No more threads than
+ * give each LEADGRAB_MIN_CELLS_PER_THREAD cells (a positive whole number; by
+ * default LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD), so that a small block is
+ * read by the calling thread alone. A setting that is not such a number
+ * counts as unset.
  */
 #define LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD 262144
 int reading_threads(int64_t cells);
@@ -36,12 +45,24 @@ int reading_threads(int64_t cells);
 void advise_huge_pages(double *out, int64_t cells);
 
 /*
+ * The frames of a slab: one 2 MB page of a column. LEADGRAB_SLAB_FRAMES, a
+ * positive whole number in the environment, sets another height; it is there
+ * for the tests, which read small files in many slabs, and the benchmark,
+ * which reads in ranges with a height that no block reaches.
+ */
+#define LEADGRAB_DEFAULT_SLAB_FRAMES (2 * 1024 * 1024 / 8)
+
+/*
  * read_212_block with up to `threads` threads: `stream` is the file `name`
  * opened by the caller, read by the calling thread; each other thread opens
- * `name` again. A stream or thread that cannot be had leaves its range to the
- * calling thread; a file that is not a regular file is read by the calling
- * thread alone. Returns what read_212_block returns for the whole block, with
- * every other stream closed and every thread joined.
+ * `name` again and seeks once for each slab it takes. A block of at least as
+ * many whole slabs as threads is handed out in slabs, in the file's order, to
+ * whichever thread is free; a smaller one is cut into as many ranges of frames
+ * as there are streams, as even as the frames allow, one for each. A stream
+ * or thread that cannot be had leaves its share to the others; a file that is
+ * not a regular file is read by the calling thread alone. Returns what
+ * read_212_block returns for the whole block, with every other stream closed
+ * and every thread joined.
  */
 int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
                       int32_t num_samples, double *out, int threads);

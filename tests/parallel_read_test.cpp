@@ -48,6 +48,12 @@ Result read_with(const std::string &path, int threads, int16_t leads, int32_t in
     return r;
 }
 
+// The same status, and the same cells where the block was whole in the file.
+bool same_answer(const Result &split, const Result &alone)
+{
+    return split.status == alone.status && (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
+}
+
 // One test for each lead count, so that a slow system (threads under Wine) can run them side by side.
 class EveryCutOfAFile : public ::testing::TestWithParam<int16_t> {};
 
@@ -69,9 +75,7 @@ TEST_P(EveryCutOfAFile, AsOneReaderReadsIt)
                 for (int threads = 1; threads <= 7; threads++) {
                     calls++;
                     const Result split = read_with(path, threads, leads, initial, frames);
-                    bool same = split.status == alone.status &&
-                                (alone.status != READ_212_COMPLETE || split.cells == alone.cells);
-                    if (!same && differ++ == 0)
+                    if (!same_answer(split, alone) && differ++ == 0)
                         first_difference = std::to_string(cut) + " bytes, " + std::to_string(frames) +
                                            " frames from " + std::to_string(initial) + ", " +
                                            std::to_string(threads) + " threads";
@@ -84,10 +88,46 @@ TEST_P(EveryCutOfAFile, AsOneReaderReadsIt)
 INSTANTIATE_TEST_SUITE_P(ParallelRead, EveryCutOfAFile, ::testing::Values(1, 2, 3, 5),
                          [](const auto &info) { return std::to_string(info.param) + "_leads"; });
 
+// Blocks read in slabs of a few frames against one reader: a last slab of one frame, exactly k
+// slabs and one frame short of them, the smallest block cut into slabs (two) and the largest cut
+// into ranges (one frame less), from odd and even starts, for odd and even lead counts, with more
+// threads than slabs, and on a file that ends inside the block.
+TEST(ParallelRead, SlabsAboutTheEndOfTheBlock)
+{
+    const ScratchDir dir("parallel-slabs");
+    std::vector<unsigned char> bytes(600);
+    for (size_t k = 0; k < bytes.size(); k++)
+        bytes[k] = (unsigned char)(53 * k + 7 + k / 11);
+    const std::string whole = dir.write("whole.dat", bytes);
+    const std::string cut = dir.write("cut.dat", std::vector<unsigned char>(bytes.begin(), bytes.begin() + 67));
+    long calls = 0, differ = 0;
+    std::string first_difference;
+    for (int32_t slab : {1, 2, 3, 5}) {
+        SlabFrames setting(std::to_string(slab));
+        for (const std::string &path : {whole, cut})
+            for (int16_t leads : {1, 2, 3, 12})
+                for (int32_t initial : {0, 1, 3})
+                    for (int32_t frames : {2 * slab - 1, 2 * slab, 2 * slab + 1, 3 * slab - 1, 3 * slab,
+                                           3 * slab + 1, 7 * slab + 1}) {
+                        const Result alone = read_with(path, 0, leads, initial, frames);
+                        for (int threads : {2, 7}) {
+                            calls++;
+                            const Result split = read_with(path, threads, leads, initial, frames);
+                            if (!same_answer(split, alone) && differ++ == 0)
+                                first_difference = std::to_string(frames) + " frames of " + std::to_string(leads) +
+                                                   " leads from " + std::to_string(initial) + " in " + path +
+                                                   ", slabs of " + std::to_string(slab) + ", " +
+                                                   std::to_string(threads) + " threads";
+                        }
+                    }
+    }
+    EXPECT_EQ(differ, 0) << "of " << calls << " calls; first: " << first_difference;
+}
+
 #if defined(__linux__)
-// One lead read by 64 threads, of the fewest frames for which 63 x frames, from which the first
-// frame of the last range is worked out (63 x frames / 64), passes 2^31 - 1: 34 M frames, 19 hours
-// at 500 Hz. The ranges' bounds must be worked out in 64 bits. The file holds nothing but zeros,
+// One lead read by 64 threads in ranges (slabs as high as the block), of the fewest frames for
+// which 63 x frames, from which the first frame of the last range is worked out (63 x frames / 64),
+// passes 2^31 - 1: 34 M frames, 19 hours at 500 Hz. The ranges' bounds must be worked out in 64 bits. The file holds nothing but zeros,
 // in a hole, up to its last pairs; the matrix is a mapping (273 MB) of which only the pages
 // written are backed.
 TEST(ParallelRead, RangesOfABlockWhoseFramesTimesTheThreadsPassTwoToTheThirtyOne)
@@ -117,6 +157,7 @@ TEST(ParallelRead, RangesOfABlockWhoseFramesTimesTheThreadsPassTwoToTheThirtyOne
     const Result alone = read_with(path, 0, 1, frames - last, last);
     ASSERT_EQ(alone.status, READ_212_COMPLETE);
 
+    SlabFrames in_ranges(std::to_string(frames));
     FILE *stream = std::fopen(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(read_212_parallel(stream, path.c_str(), 1, 0, frames, matrix, threads), READ_212_COMPLETE);
@@ -171,7 +212,7 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
         return reading_threads(int64_t(1) << 40);
     }();
     EXPECT_GE(default_threads, 1);
-    EXPECT_LE(default_threads, 8);
+    EXPECT_LE(default_threads, LEADGRAB_DEFAULT_MAX_THREADS);
 
     const int64_t per = LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD;
     struct Row {
@@ -181,7 +222,8 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
     } rows[] = {
         {"3", "1", 100, 3},
         {"1", "1", 100, 1},
-        // Counts that the default (at most 8) never gives, so that a setting misread as unset shows.
+        // Counts that the default gives only on a machine of that many processors, so that a
+        // setting misread as unset shows.
         {"9", "1", 100, 9},    // the highest digit
         {"09", "1", 100, 9},   // a leading 0 is a digit like any other
         {"010", "1", 100, 10}, // in base 10, not 8
@@ -224,7 +266,7 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
 }
 
 #if defined(__linux__)
-TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnAtMostEight)
+TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnUpToTheCap)
 {
     ThreadSettings unset(std::nullopt, std::nullopt);
     cpu_set_t allowed;
@@ -233,7 +275,8 @@ TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnAtMostEight)
     for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
         if (CPU_ISSET(cpu, &allowed))
             cpus.push_back(cpu);
-    for (size_t count : {1, 2, 3, 8, 9}) {
+    const size_t cap = LEADGRAB_DEFAULT_MAX_THREADS;
+    for (size_t count : {(size_t)1, (size_t)2, (size_t)3, (size_t)9, cap, cap + 1}) {
         if (count > cpus.size())
             continue;
         int threads = 0;
@@ -247,8 +290,18 @@ TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnAtMostEight)
                 threads = reading_threads(int64_t(1) << 40);
         });
         held.join();
-        EXPECT_EQ(threads, (int)std::min<size_t>(count, 8)) << count << " processors";
+        EXPECT_EQ(threads, (int)std::min(count, cap)) << count << " processors";
     }
+}
+#else
+// Here no process is forked from the one that loaded leadgrab, so the default is never 1 for that.
+TEST(ReadingThreads, ByDefaultTheProcessorsUpToTheCap)
+{
+    ThreadSettings unset(std::nullopt, std::nullopt);
+    const int processors = (int)std::thread::hardware_concurrency();
+    if (processors < 2)
+        GTEST_SKIP() << "one processor: the default is 1 for that alone";
+    EXPECT_EQ(reading_threads(int64_t(1) << 40), std::min(processors, LEADGRAB_DEFAULT_MAX_THREADS));
 }
 #endif
 

@@ -1,5 +1,6 @@
-// The native build's two thread settings in the environment, for the life of
-// the object (std::nullopt: unset), unset again afterwards.
+// The native build's settings in the environment, for the life of an object
+// (std::nullopt: unset), unset again afterwards: the two thread settings, and
+// the height of a slab.
 #ifndef LEADGRAB_THREAD_SETTINGS_H
 #define LEADGRAB_THREAD_SETTINGS_H
 
@@ -8,31 +9,36 @@
 #include <optional>
 #include <string>
 
+inline void put_setting(const char *name, const std::optional<std::string> &value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value ? value->c_str() : ""); // an empty value removes the variable
+#else
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+#endif
+}
+
 class ThreadSettings {
 public:
     ThreadSettings(std::optional<std::string> threads, std::optional<std::string> min_cells)
     {
-        put("LEADGRAB_THREADS", threads);
-        put("LEADGRAB_MIN_CELLS_PER_THREAD", min_cells);
+        put_setting("LEADGRAB_THREADS", threads);
+        put_setting("LEADGRAB_MIN_CELLS_PER_THREAD", min_cells);
     }
     ~ThreadSettings()
     {
-        put("LEADGRAB_THREADS", std::nullopt);
-        put("LEADGRAB_MIN_CELLS_PER_THREAD", std::nullopt);
+        put_setting("LEADGRAB_THREADS", std::nullopt);
+        put_setting("LEADGRAB_MIN_CELLS_PER_THREAD", std::nullopt);
     }
+};
 
-private:
-    static void put(const char *name, const std::optional<std::string> &value)
-    {
-#if defined(_WIN32)
-        _putenv_s(name, value ? value->c_str() : ""); // an empty value removes the variable
-#else
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-#endif
-    }
+class SlabFrames {
+public:
+    explicit SlabFrames(std::optional<std::string> frames) { put_setting("LEADGRAB_SLAB_FRAMES", frames); }
+    ~SlabFrames() { put_setting("LEADGRAB_SLAB_FRAMES", std::nullopt); }
 };
 
 #endif

@@ -4,9 +4,7 @@
 ## "leadgrab" (whichever build the path holds), "mex_floor" (a MEX that only
 ## makes and returns a matrix of the same size), "oct_floor" (an .oct that
 ## makes the matrix as leadgrab.oct does and writes every cell once with as
-## many threads), "oct_floor_in_frames" (the same, written in the reader's
-## order: a chunk's frames across every column in turn) or "decoder"
-## (decode_212).  Prints the best time of
+## many threads, each one run of it) or "decoder" (decode_212).  Prints the best time of
 ## @var{reps} calls in seconds, the resident bytes before the first call of
 ## the whole block, the process's high-water mark after it, the bytes of
 ## 2 MB pages that call added, and the threads the native floor wrote with
@@ -20,8 +18,6 @@ function bench_one (what, file, num_leads, frames, reps)
       read = @(n) bench_floor (n, num_leads);
     case "oct_floor"
       read = @(n) bench_floor_oct (n, num_leads);
-    case "oct_floor_in_frames"
-      read = @(n) bench_floor_oct (n, num_leads, "frames");
     case "decoder"
       read = @(n) decode_212 (file, num_leads, 0, n - 1);
   endswitch
@@ -39,7 +35,7 @@ function bench_one (what, file, num_leads, frames, reps)
   before = status_bytes ("/proc/self/status", "VmRSS");
   threads = 0;
   t = tic ();
-  if (strncmp (what, "oct_floor", 9))
+  if (strcmp (what, "oct_floor"))
     [x, threads] = read (frames);
   else
     x = read (frames);

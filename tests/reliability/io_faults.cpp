@@ -21,10 +21,12 @@ namespace {
 thread_local Plan plan;
 thread_local std::string last_path; // the name this thread's last stream was opened with
 std::atomic<long> opens{0}, closes{0};
+std::atomic<long> short_at{-1}; // for every thread
 
 } // namespace
 
 void set(const Plan &p) { plan = p; }
+void short_read_at(long byte) { short_at = byte; }
 void clear() { plan = Plan(); }
 long opened() { return opens; }
 long closed() { return closes; }
@@ -70,10 +72,13 @@ extern "C" size_t __wrap_fread(void *buffer, size_t size, size_t count, FILE *st
         plan.first_read_short = false;
         return __real_fread(buffer, size, count - 1, stream);
     }
-    if (plan.reads_end_at < 0 || size == 0)
-        return __real_fread(buffer, size, count, stream);
     long position = ftell(stream);
-    long room = plan.reads_end_at > position ? plan.reads_end_at - position : 0;
+    long end = plan.reads_end_at;
+    if (long at = io_faults::short_at; at >= position && (size_t)(at - position) < size * count)
+        end = end < 0 || at < end ? at : end;
+    if (end < 0 || size == 0)
+        return __real_fread(buffer, size, count, stream);
+    long room = end > position ? end - position : 0;
     size_t fit = (size_t)room / size;
     size_t got = __real_fread(buffer, size, fit < count ? fit : count, stream);
     if (got < count)

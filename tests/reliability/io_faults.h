@@ -28,6 +28,10 @@ struct Plan {
 void set(const Plan &plan); // for the calling thread
 void clear();
 
+// For every thread, until it is set to -1 again: an fread asked for byte `byte` of its stream
+// delivers only the bytes before it (a read error in whichever thread reads there).
+void short_read_at(long byte);
+
 // Streams opened and closed through the wrappers so far.
 long opened();
 long closed();

@@ -1,10 +1,12 @@
-// The native build's parallel reading, through the stream and thread
+// The native build's parallel reading, through the stream, thread and reader
 // wrappers: the streams it opens beside the caller's and the threads it
-// starts for a block, and, when a second stream or a thread cannot be had,
-// the same answer as one reader, every stream it opened closed, and no more
-// threads than streams.
+// starts for a block, every frame read once, in slabs or in ranges, and, when
+// a second stream or a thread cannot be had or a read comes back short in
+// one slab, the same answer as one reader, every stream it opened closed and
+// every thread it started joined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "io_faults.h"
 #include "leadgrab.h"
 #include "parallel_read.h"
+#include "row_reads.h"
 #include "scratch_dir.h"
 #include "thread_faults.h"
 #include "thread_settings.h"
@@ -32,7 +35,7 @@ struct Read {
     int status;
     std::vector<double> cells;
     long streams; // opened beside the caller's, each closed again
-    long threads; // started beside the caller
+    long threads; // started beside the caller, each joined again
 };
 
 // What `read` gives for a block when handed a stream of `path` opened here and room for its cells,
@@ -46,11 +49,12 @@ Read counted(const std::string &path, int16_t leads, int32_t initial, int32_t fr
     if (stream == nullptr)
         return r;
     const long opened = io_faults::opened(), closed = io_faults::closed();
-    const long started = thread_faults::started();
+    const long started = thread_faults::started(), joined = thread_faults::joined();
     r.status = read(stream, r.cells.data());
     r.streams = io_faults::opened() - opened;
     r.threads = thread_faults::started() - started;
     EXPECT_EQ(io_faults::closed() - closed, r.streams);
+    EXPECT_EQ(thread_faults::joined() - joined, r.threads);
     std::fclose(stream);
     return r;
 }
@@ -147,28 +151,101 @@ TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
         int16_t leads;
         int32_t initial, frames;
     };
-    // Whole in the file, odd lead count from an odd start, and ending one frame past the file.
-    for (const Block &b : {Block{2, 0, 5000}, Block{3, 1, 3332}, Block{3, 0, 3334}}) {
-        const Read one = alone(path, b.leads, b.initial, b.frames);
-        for (long opens : {-1L, 0L, 1L, 3L})
-            for (long starts : {-1L, 0L, 1L, 2L}) {
-                SCOPED_TRACE(std::to_string(b.leads) + " leads, " + std::to_string(b.frames) + " frames from " +
-                             std::to_string(b.initial) + "; " + std::to_string(opens) + " opens and " +
-                             std::to_string(starts) + " thread starts left");
-                const Read split = counted(path, b.leads, b.initial, b.frames, [&](FILE *stream, double *out) {
-                    io_faults::Plan plan;
-                    plan.opens_left = opens;
-                    io_faults::set(plan);
-                    thread_faults::limit(starts);
-                    int status = read_212_parallel(stream, path.c_str(), b.leads, b.initial, b.frames, out, threads);
-                    thread_faults::limit(-1);
-                    io_faults::clear();
-                    return status;
-                });
-                EXPECT_EQ(split.streams, opens == -1 ? threads - 1 : opens);
-                EXPECT_EQ(split.threads, starts == -1 || starts > split.streams ? split.streams : starts);
-                expect_same_answer(split, one);
-            }
+    // Whole in the file, odd lead count from an odd start, and ending one frame past the file; in
+    // ranges and in slabs.
+    const std::optional<std::string> in_ranges, in_slabs = "301";
+    for (const Block &b : {Block{2, 0, 5000}, Block{3, 1, 3332}, Block{3, 0, 3334}})
+        for (const std::optional<std::string> &slab_frames : {in_ranges, in_slabs}) {
+            SlabFrames setting(slab_frames);
+            const Read one = alone(path, b.leads, b.initial, b.frames);
+            for (long opens : {-1L, 0L, 1L, 3L})
+                for (long starts : {-1L, 0L, 1L, 2L}) {
+                    SCOPED_TRACE(std::to_string(b.leads) + " leads, " + std::to_string(b.frames) + " frames from " +
+                                 std::to_string(b.initial) + ", slabs of " + slab_frames.value_or("unset") + "; " +
+                                 std::to_string(opens) + " opens and " + std::to_string(starts) +
+                                 " thread starts left");
+                    const Read split = counted(path, b.leads, b.initial, b.frames, [&](FILE *stream, double *out) {
+                        io_faults::Plan plan;
+                        plan.opens_left = opens;
+                        io_faults::set(plan);
+                        thread_faults::limit(starts);
+                        int status =
+                            read_212_parallel(stream, path.c_str(), b.leads, b.initial, b.frames, out, threads);
+                        thread_faults::limit(-1);
+                        io_faults::clear();
+                        return status;
+                    });
+                    EXPECT_EQ(split.streams, opens == -1 ? threads - 1 : opens);
+                    EXPECT_EQ(split.threads, starts == -1 || starts > split.streams ? split.streams : starts);
+                    expect_same_answer(split, one);
+                }
+        }
+}
+
+// Every frame of a block read by exactly one call of the reader: one call for each slab (one seek
+// each), or, where the block has fewer whole slabs than threads, for each range, whichever thread
+// makes it.
+TEST(ParallelFaults, EachFrameIsReadOnce)
+{
+    const ScratchDir dir("parallel-each-frame");
+    const std::string path = write_record(dir);
+    struct Row {
+        int16_t leads;
+        int32_t initial, frames;
+        int32_t slab_frames;
+        int threads;
+        size_t calls;
+        int32_t first_call; // the frames of the call that reads the block's first frame
+    } rows[] = {
+        {2, 0, 5000, 100, 8, 50, 100},    // exactly k slabs
+        {2, 1, 5001 - 2, 100, 8, 50, 100}, // one frame short of them, from an odd start
+        {3, 1, 3301, 100, 5, 34, 100},    // a last slab of one frame, an odd lead count from an odd start
+        {3, 0, 301, 100, 3, 4, 100},      // a whole slab for each thread and one frame
+        {3, 0, 299, 100, 3, 3, 99},       // one frame short of a slab for each thread: in ranges
+        {1, 7, 9000, 1, 3, 9000, 1},      // slabs of one frame
+        {2, 0, 5000, 2500, 8, 8, 625},    // more threads than slabs: in ranges
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.frames) + " frames of " + std::to_string(row.leads) + " leads from " +
+                     std::to_string(row.initial) + ", slabs of " + std::to_string(row.slab_frames) + ", " +
+                     std::to_string(row.threads) + " threads");
+        SlabFrames setting(std::to_string(row.slab_frames));
+        const Read one = alone(path, row.leads, row.initial, row.frames);
+        row_reads::start();
+        const Read split = parallel(path, row.leads, row.initial, row.frames, row.threads);
+        const std::vector<row_reads::Rows> calls = row_reads::stop();
+        expect_same_answer(split, one);
+        EXPECT_EQ(calls.size(), row.calls);
+        std::vector<int> reads(row.frames, 0);
+        for (const row_reads::Rows &c : calls) {
+            if (c.initial_sample == row.initial)
+                EXPECT_EQ(c.num_samples, row.first_call);
+            for (int32_t f = c.initial_sample; f < c.initial_sample + c.num_samples; f++)
+                if (f >= row.initial && f < row.initial + row.frames)
+                    reads[f - row.initial]++;
+        }
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), 1), row.frames) << "frames read other than once";
+    }
+}
+
+// A read that comes back short in one slab, on whichever thread reads it: the answer of one reader
+// with the same fault (outside the file), every stream closed and every thread joined.
+TEST(ParallelFaults, AShortReadInOneSlab)
+{
+    const ScratchDir dir("parallel-short-read");
+    const std::string path = write_record(dir);
+    SlabFrames setting("300");
+    const int16_t leads = 2;
+    const int32_t frames = 5000; // 17 slabs, of 900 bytes each but the last
+    // A slab's first byte, a byte inside another, and the block's last byte.
+    for (long byte : {900L * 3, 900L * 11 + 451, 3L * 5000 - 1}) {
+        SCOPED_TRACE("byte " + std::to_string(byte));
+        io_faults::short_read_at(byte);
+        const Read one = alone(path, leads, 0, frames);
+        const Read split = parallel(path, leads, 0, frames, 6);
+        io_faults::short_read_at(-1);
+        EXPECT_EQ(one.status, READ_212_OUTSIDE);
+        expect_read(split, 5, one);
     }
 }
 

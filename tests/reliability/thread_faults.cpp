@@ -6,18 +6,20 @@
 
 extern "C" int __real_pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*run)(void *),
                                      void *argument);
+extern "C" int __real_pthread_join(pthread_t thread, void **result);
 
 namespace thread_faults {
 
 namespace {
 
 thread_local long starts_left = -1;
-std::atomic<long> starts{0};
+std::atomic<long> starts{0}, joins{0};
 
 } // namespace
 
 void limit(long n) { starts_left = n; }
 long started() { return starts; }
+long joined() { return joins; }
 
 } // namespace thread_faults
 
@@ -33,4 +35,12 @@ extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *at
     if (result == 0)
         thread_faults::starts++;
     return result;
+}
+
+extern "C" int __wrap_pthread_join(pthread_t thread, void **result)
+{
+    int failed = __real_pthread_join(thread, result);
+    if (!failed)
+        thread_faults::joins++;
+    return failed;
 }

@@ -1,6 +1,6 @@
 // Threads that cannot be started, put between the code and the C library by
-// linking with -Wl,--wrap=pthread_create. Without a limit every start passes
-// straight through.
+// linking with -Wl,--wrap=pthread_create,--wrap=pthread_join, and the starts
+// and joins counted. Without a limit every start passes straight through.
 #ifndef LEADGRAB_THREAD_FAULTS_H
 #define LEADGRAB_THREAD_FAULTS_H
 
@@ -10,8 +10,9 @@ namespace thread_faults {
 // the system has no room for another (-1: no limit).
 void limit(long starts);
 
-// Threads started through the wrapper so far, by any thread.
+// Threads started through the wrapper so far, by any thread, and joined (-Wl,--wrap=pthread_join).
 long started();
+long joined();
 
 } // namespace thread_faults
 
