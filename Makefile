@@ -12,6 +12,7 @@ MAKEFLAGS += --no-print-directory
 SETUP := test
 REQUIRE_ALL := OFF
 demo octave package test-octave: SETUP := demo
+deb: SETUP := deb
 test: REQUIRE_ALL := ON
 
 setup:
@@ -40,10 +41,15 @@ test-octave: configure
 clean:
 	rm -rf $(OUT)
 
-.PHONY: package
+.PHONY: package deb
 
 package: configure
 	@cmake --build $(OUT) --target octave_package
+
+# The Debian package octave-leadgrab for this system's release and processor,
+# its source package beside it, in out/deb/.
+deb: configure
+	@cmake --build $(OUT) --target octave_deb
 
 # out/release/: an archive for each platform plug-in, the Octave package and
 # SHA256SUMS over them; the same commit gives the same bytes.

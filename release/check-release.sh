@@ -1,5 +1,5 @@
 #!/bin/sh
-# check-release.sh SOURCE_DIR BUILD_DIR VERSION
+# check-release.sh SOURCE_DIR BUILD_DIR VERSION DEB
 #
 # Makes the release again from a copy of the sources in another folder (a
 # clone at the same commit, when SOURCE_DIR is a git checkout, holding the
@@ -8,9 +8,11 @@
 # release. Then checks BUILD_DIR's release: the sums; every archive's
 # members, in the order of their names, owned by 0/0 in the tars and with
 # no extra attributes in the zip; each plug-in archive's members exactly;
-# and that each plug-in in them is the one BUILD_DIR's harness ran against.
+# and that each plug-in in them is the one BUILD_DIR's harness ran against;
+# and that the Debian package is DEB, owned by root, holding the native
+# function, its self-tests and the sample record.
 set -u
-source_dir=$1 build_dir=$2 version=$3
+source_dir=$1 build_dir=$2 version=$3 deb=$4
 release=$build_dir/release
 subject=release
 . "$source_dir/platforms/check-common.sh"
@@ -43,7 +45,8 @@ cmp -s "$release/SHA256SUMS" "$second/release/SHA256SUMS" ||
 (cd "$release" && sha256sum -c --quiet SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
 
 # listing ARCHIVE: "MODE NAME" for each member, in the archive's order;
-# a member owned by other than 0/0, or with extra attributes, fails.
+# a member owned by other than 0/0 (root in a .deb), or with extra
+# attributes, fails.
 listing() {
     case $1 in
         *.tar.gz)
@@ -55,6 +58,10 @@ listing() {
                 $1 !~ /^[-d]/ { next }
                 $5 !~ /-$/ { print "extra attributes on " $9 " in " a > "/dev/stderr" }
                 { print $1, $9 }' ;;
+        *.deb)
+            dpkg-deb -c "$1" | awk -v a="$1" '
+                $2 != "root/root" { print "owner " $2 " of " $6 " in " a > "/dev/stderr" }
+                { print $1, $6 }' ;;
     esac
 }
 in_name_order() { [ "$(printf '%s\n' "$1" | awk '{ print $2 }')" = "$(printf '%s\n' "$1" | awk '{ print $2 }' | LC_ALL=C sort)" ]; }
@@ -62,7 +69,11 @@ in_name_order() { [ "$(printf '%s\n' "$1" | awk '{ print $2 }')" = "$(printf '%s
 for archive in $(awk '{ print $2 }' "$release/SHA256SUMS"); do
     members=$(listing "$release/$archive" 2> "$work/listing-faults")
     [ -s "$work/listing-faults" ] && fail "$(cat "$work/listing-faults")"
-    in_name_order "$members" || fail "$archive: members not in the order of their names"
+    # A .deb's members come in the order dpkg-deb gives them.
+    case $archive in
+        *.deb) ;;
+        *) in_name_order "$members" || fail "$archive: members not in the order of their names" ;;
+    esac
 done
 
 # check_plugin PLATFORM FILE FORMAT
@@ -85,6 +96,15 @@ $expected"
 check_plugin linux-x86 leadgrab.mexglx tar.gz
 check_plugin solaris-sparc leadgrab.mexsol tar.gz
 check_plugin windows-x86 leadgrab.dll zip
+
+deb_name=$(basename "$deb")
+cmp -s "$release/$deb_name" "$deb" || fail "$deb_name is not $deb"
+deb_members=$(listing "$deb" 2> /dev/null | awk '{ print $2 }')
+for member in "/leadgrab-$version/[^/]*-api-v[0-9]*/leadgrab\.oct" "/leadgrab-$version/[^/]*-api-v[0-9]*/leadgrab\.cc-tst" \
+    "/leadgrab-$version/examples/mitdb-100-first-minute\.dat" "/leadgrab-$version/examples/README\.md" \
+    "/usr/share/doc/octave-leadgrab/copyright"; do
+    printf '%s\n' "$deb_members" | grep -q "$member\$" || fail "$deb_name holds no $member"
+done
 
 [ $failed -eq 0 ] && echo "release: the same bytes from a second build; members and plug-ins as expected"
 exit $failed

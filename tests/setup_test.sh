@@ -49,7 +49,8 @@ chmod +x "$stubs"/*
 
 demo_13="build-essential cmake octave octave-dev gnuplot-nox fonts-freefont-otf ghostscript"
 test_rest="libgtest-dev libbenchmark-dev valgrind g++-i686-linux-gnu g++-sparc64-linux-gnu libc6-dev-sparc-sparc64-cross
-    qemu-user g++-mingw-w64-i686 wine llvm g++-mingw-w64-x86-64-posix googletest wine64 zip unzip wine32:i386"
+    qemu-user g++-mingw-w64-i686 wine llvm g++-mingw-w64-x86-64-posix googletest wine64 zip unzip
+    dpkg-dev debhelper dh-octave lintian wine32:i386"
 failed=0
 # case NAME TARGET AVAILABLE INSTALLED DEPENDS FOREIGN EXPECTED: EXPECTED is
 # the install line's packages, in the list's order, or "-" for none missing:
@@ -83,6 +84,9 @@ case_ "11: liboctave-dev where apt has no octave-dev" demo \
     "build-essential cmake octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript" "" "" "" \
     "build-essential cmake octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript"
 case_ "everything installed: nothing to say" demo "$demo_13" "$demo_13" "" "" "-"
+case_ "the Debian package: its tools after what the Octave builds need" deb \
+    "$demo_13 $test_rest" "build-essential cmake octave octave-dev" "" "" \
+    "gnuplot-nox fonts-freefont-otf ghostscript dpkg-dev debhelper dh-octave lintian"
 case_ "one missing: that one alone" demo "$demo_13" "build-essential cmake octave octave-dev gnuplot-nox ghostscript" \
     "" "" "fonts-freefont-otf"
 # clang: 22 lacks its runtime, 9 sorts after 16 as text; the SPARC multilib
@@ -98,7 +102,7 @@ case_ "the newest clang with its runtime, the multilib of the cross compiler's v
     "$demo_13 libgtest-dev libbenchmark-dev valgrind clang-16 libclang-rt-16-dev g++-i686-linux-gnu
      g++-sparc64-linux-gnu gcc-14-multilib-sparc64-linux-gnu lib32stdc++-14-dev-sparc64-cross
      libc6-dev-sparc-sparc64-cross qemu-user g++-mingw-w64-i686 wine wine32:i386 llvm
-     g++-mingw-w64-x86-64-posix googletest wine64 zip unzip" 1
+     g++-mingw-w64-x86-64-posix googletest wine64 zip unzip dpkg-dev debhelper dh-octave lintian" 1
 installed_13="$demo_13 $test_rest clang-9 libclang-rt-9-dev g++-12-sparc64-linux-gnu
     gcc-12-multilib-sparc64-linux-gnu lib32stdc++-12-dev-sparc64-cross"
 case_ "an older clang and the multilib of the installed cross compiler are enough" test \
@@ -113,7 +117,7 @@ case_ "a package apt does not have is named as it stands" test \
     "libgtest-dev libbenchmark-dev valgrind clang-16 libclang-rt-16-dev g++-i686-linux-gnu
      g++-sparc64-linux-gnu gcc-14-multilib-sparc64-linux-gnu lib32stdc++-14-dev-sparc64-cross
      libc6-dev-sparc-sparc64-cross qemu-user g++-mingw-w64-i686 llvm g++-mingw-w64-x86-64-posix
-     googletest zip unzip wine wine32:i386 wine64" 1
+     googletest zip unzip dpkg-dev debhelper dh-octave lintian wine wine32:i386 wine64" 1
 case_ "a cross compiler whose multilib apt lacks: its name alone, without the line's colon" test \
     "$(echo " $all_13 " | sed 's/ gcc-14-multilib-sparc64-linux-gnu / /')" "$demo_13 $test_rest clang-9 libclang-rt-9-dev" \
     "$sparc_13" "i386" "g++-sparc64-linux-gnu" 0

@@ -1,17 +1,18 @@
 #!/bin/sh
-# sh tools/setup.sh demo|test [OUT]
-# Installs the Debian packages of tools/packages.txt that make demo (or make
-# test) needs and that are missing, without the ones they only recommend. As
-# root it says in one line what it installs and in one line when it is done,
-# and keeps apt's own output in OUT/setup-demo.log (or setup-test.log; OUT is
-# out by default). Otherwise it prints the commands that install them.
+# sh tools/setup.sh demo|deb|test [OUT]
+# Installs the Debian packages of tools/packages.txt that make demo (make
+# deb, make test) needs and that are missing, without the ones they only
+# recommend. As root it says in one line what it installs and in one line
+# when it is done, and keeps apt's own output in OUT/setup-TARGET.log (OUT
+# is out by default). Otherwise it prints the commands that install them.
 set -eu
 target=${1:-}
 out=${2:-out}
 case $target in
     demo) sections="[demo]" purpose="the Octave builds and the demo" ;;
-    test) sections="[demo] [test]" purpose="the whole build and its tests" ;;
-    *) echo "usage: sh tools/setup.sh demo|test [OUT]" >&2; exit 2 ;;
+    deb) sections="[demo] [deb]" purpose="the Debian package" ;;
+    test) sections="[demo] [test] [deb]" purpose="the whole build and its tests" ;;
+    *) echo "usage: sh tools/setup.sh demo|deb|test [OUT]" >&2; exit 2 ;;
 esac
 list="$(dirname "$0")/packages.txt"
 

@@ -4,27 +4,35 @@
 ## self-tests pass through test and pkg test, demo plots, news answers; it
 ## uninstalls. No line of the output, the compiler's included, may hold a
 ## warning (GCC 10, which Octave 6 builds with, takes C++14 by default).
+## With LEADGRAB_PACKAGE unset, the same tests but the last take the package
+## as the system installed it (the Debian package octave-leadgrab, under
+## /usr), which pkg loads from the system's list.
 
-%!shared prefix, package_dir
-%! prefix = tempname ();
-%! mkdir (prefix);
-%! ## Octave 6 warns of a prefix whose folders do not exist yet.
-%! mkdir (fullfile (prefix, "share"));
-%! mkdir (fullfile (prefix, "lib"));
-%! pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
-%! pkg ("local_list", fullfile (prefix, "local_packages"));
-%! pkg ("global_list", fullfile (prefix, "global_packages"));
-%! pkg ("install", getenv ("LEADGRAB_PACKAGE"));
+%!shared installed_under, package_dir, scratch
+%! scratch = tempname ();
+%! mkdir (scratch);
+%! if (isempty (getenv ("LEADGRAB_PACKAGE")))
+%!   installed_under = "/usr/";
+%! else
+%!   installed_under = scratch;
+%!   ## Octave 6 warns of a prefix whose folders do not exist yet.
+%!   mkdir (fullfile (scratch, "share"));
+%!   mkdir (fullfile (scratch, "lib"));
+%!   pkg ("prefix", fullfile (scratch, "share"), fullfile (scratch, "lib"));
+%!   pkg ("local_list", fullfile (scratch, "local_packages"));
+%!   pkg ("global_list", fullfile (scratch, "global_packages"));
+%!   pkg ("install", getenv ("LEADGRAB_PACKAGE"));
+%! endif
 %! pkg ("load", "leadgrab");
 %! info = pkg ("list", "leadgrab");
 %! package_dir = info{1}.dir;
 
 %!test
-%! ## The function that answers is the native build that pkg compiled into
-%! ## the prefix, not one from the build tree.
+%! ## The function that answers is the native build that was installed, not
+%! ## one from the build tree.
 %! found = which ("leadgrab");
-%! assert (strncmp (found, prefix, numel (prefix)), found);
-%! assert (strncmp (package_dir, prefix, numel (prefix)));
+%! assert (strncmp (found, installed_under, numel (installed_under)), found);
+%! assert (strncmp (package_dir, installed_under, numel (installed_under)));
 %! record = fullfile (package_dir, "examples", "mitdb-100-first-minute.dat");
 %! assert_bundled_frames_and_help (record, getenv ("LEADGRAB_HELP_SOURCE"));
 %! assert (exist (fullfile (package_dir, "examples", "README.md"), "file"), 2);
@@ -37,11 +45,11 @@
 %!test
 %! ## The self-tests that pkg install took from the native entry's source, run
 %! ## as a user runs them: test leadgrab, then pkg test leadgrab, which writes
-%! ## its log, fntests.log, into the current folder (here the prefix).
+%! ## its log, fntests.log, into the current folder (here a scratch folder).
 %! [passed, run] = test ("leadgrab", "quiet", stdout);
 %! assert (run > 0 && passed == run, sprintf ("test leadgrab: %d of %d passed", passed, run));
 %! here = pwd ();
-%! cd (prefix);
+%! cd (scratch);
 %! unwind_protect
 %!   said = evalc ('pkg ("test", "leadgrab")');
 %! unwind_protect_cleanup
@@ -76,7 +84,9 @@
 %! assert (! isempty (regexp (said, heading, "once")), "news leadgrab printed:\n%s", said);
 
 %!test
-%! pkg ("uninstall", "leadgrab");
-%! assert (exist ("leadgrab"), 0);
+%! if (! strcmp (installed_under, "/usr/"))
+%!   pkg ("uninstall", "leadgrab");
+%!   assert (exist ("leadgrab"), 0);
+%! endif
 %! confirm_recursive_rmdir (false, "local");
-%! rmdir (prefix, "s");
+%! rmdir (scratch, "s");
