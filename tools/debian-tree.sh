@@ -1,5 +1,5 @@
 #!/bin/sh
-# sh tools/debian-tree.sh RELEASE DIR COMMAND...
+# sh tools/debian-tree.sh [-a ARCH] RELEASE DIR COMMAND...
 #
 # Runs COMMAND in this checkout's committed HEAD as a new user of Debian
 # RELEASE (11, 12, 13 or testing, or a codename such as trixie) would: in a
@@ -8,9 +8,13 @@
 # in a clone at /root/leadgrab with ../shared beside it where this checkout has
 # one. The first call makes the tree and the clone; later calls with the same
 # DIR run in them as they were left, so a second command follows the first.
+# -a arm64 makes the tree for 64-bit ARM, whose programs the kernel runs
+# through qemu (qemu-user-static, registered with binfmt_misc).
 # Needs root, for debootstrap, chroot and the mounts.
 set -eu
-[ $# -ge 3 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
+arch=
+if [ "${1:-}" = -a ]; then arch=${2:-}; shift 2; fi
+[ $# -ge 3 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
 release=$1 dir=$2; shift 2
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -37,6 +41,19 @@ release_tree() {
     done
 }
 
+# The kernel runs another processor's programs through qemu once binfmt_misc
+# knows it, on every call (a restart forgets it).
+case $arch in
+    ''|"$(dpkg --print-architecture)") arch= ;;
+    arm64)
+        command -v qemu-aarch64-static >/dev/null && command -v update-binfmts >/dev/null || {
+            apt-get update -q >/dev/null &&
+                apt-get install -y -q --no-install-recommends qemu-user-static binfmt-support >/dev/null; }
+        [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+        [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || update-binfmts --enable qemu-aarch64 ;;
+    *) echo "debian-tree.sh: no way to run programs of $arch here (arm64 or this machine's own)" >&2; exit 2 ;;
+esac
+
 if [ ! -e "$dir/.leadgrab-tree" ]; then
     command -v debootstrap >/dev/null || {
         apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends debootstrap >/dev/null; }
@@ -46,8 +63,8 @@ if [ ! -e "$dir/.leadgrab-tree" ]; then
     # Testing has the scripts of unstable where debootstrap is older than it.
     script=/usr/share/debootstrap/scripts/$suite
     [ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
-    echo "making a minimal Debian $suite tree in $dir"
-    debootstrap --variant=minbase --include=git,make "$suite" "$dir" "$mirror" "$script" \
+    echo "making a minimal Debian $suite${arch:+ $arch} tree in $dir"
+    debootstrap ${arch:+--arch=$arch} --variant=minbase --include=git,make "$suite" "$dir" "$mirror" "$script" \
         >"$dir.debootstrap.log" 2>&1 || { tail -n 5 "$dir.debootstrap.log" >&2; exit 1; }
     rm -f "$dir"/etc/apt/sources.list.d/*
     {
