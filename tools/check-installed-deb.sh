@@ -3,7 +3,7 @@
 #
 # Installs the Debian package octave-leadgrab from DIR (what make deb wrote
 # into out/deb/) as a user of Octave would, on a Debian machine that has
-# Octave and gnuplot (for plots without a display) but no compiler and no
+# Octave, gnuplot and a font (for plots without a display) but no compiler and no
 # Octave development files, and tries it there: pkg load, help, test and
 # pkg test, demo and news (tests/octave/package_tests.m). Then it removes the
 # package and requires that nothing of it is left, runs its package tests
@@ -34,8 +34,8 @@ octave() { octave-cli --no-gui --norc --quiet --no-history "$@"; }
 
 apt update
 start=$(date +%s)
-apt install --no-install-recommends octave gnuplot-nox
-echo "Octave and gnuplot installed in $(($(date +%s) - start)) s"
+apt install --no-install-recommends octave gnuplot-nox fonts-freefont-otf
+echo "Octave, gnuplot and a font installed in $(($(date +%s) - start)) s"
 dev=octave-dev
 LC_ALL=C apt-cache policy octave-dev | grep -q 'Candidate: [^(]' || dev=liboctave-dev
 echo "on this machine, the .deb adds $(adds "$deb"); pkg install's way ($dev, which brings the compiler) adds $(adds "$dev")"
@@ -46,7 +46,7 @@ for program in cc gcc g++ c++ mkoctfile; do
 done
 files=$(dpkg-query -L octave-leadgrab)
 LEADGRAB_BUILD=oct LEADGRAB_HELP_SOURCE=$PWD/octave/leadgrab.m \
-    octave --path tests/octave --eval "exit (! test ('tests/octave/package_tests.m', 'quiet', stdout))" ||
+    octave --path "$PWD/tests/octave" --eval "exit (! test ('tests/octave/package_tests.m', 'quiet', stdout))" ||
     fail "the installed package's tests"
 
 apt remove octave-leadgrab
