@@ -86,3 +86,10 @@
 %     info = pkg ('list', 'leadgrab');
 %     record = fullfile (info{1}.dir, 'examples', 'mitdb-100-first-minute.dat');
 %     X = leadgrab (record, 2, 0, 9)
+%
+%   A whole file: a sample is in the file when both bytes it is built from
+%   are, so a file of b bytes holds floor (b * 2 / 3 / num_leads) whole
+%   frames, and this reads them all:
+%
+%     d = dir (record);
+%     X = leadgrab (record, 2, 0, floor (d.bytes * 2 / 3 / 2) - 1);

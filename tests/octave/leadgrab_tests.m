@@ -2,7 +2,8 @@
 ## (LEADGRAB_BUILD names it; the path must find a build of that kind and no
 ## other): the shared case table, the argument-count errors, a name of two
 ## rows refused where its columns, read down, name a file, the matrix
-## becoming ans when no output is asked for, a file read again at once after
+## becoming ans when no output is asked for, a whole file read by the
+## help's reckoning of its frames, a file read again at once after
 ## a failed call, a result too large for any memory raising the host's
 ## out-of-memory error with the session going on, a real record, and for the
 ## native build a result of 64 MB in 2 MB pages where transparent huge pages
@@ -35,6 +36,30 @@
 %! if (! isempty (failed))
 %!   error ("%s\n", failed{:});
 %! endif
+
+%!test
+%! ## A whole file as the help reckons it, floor (bytes * 2 / 3 / num_leads)
+%! ## frames: for files of 0 to 12 bytes (ending on a lone byte, on a pair's
+%! ## first two or on a whole pair) and 1 to 3 leads, those frames read and
+%! ## the next lies outside.
+%! file = [tempname() ".dat"];
+%! cleanup = onCleanup (@() delete (file));
+%! for bytes = 0:12
+%!   fid = fopen (file, "wb");
+%!   fwrite (fid, 1:bytes, "uint8");
+%!   fclose (fid);
+%!   d = dir (file);
+%!   for leads = 1:3
+%!     n = floor (d.bytes * 2 / 3 / leads);
+%!     assert (size (leadgrab (file, leads, 0, n - 1)), [n, leads]);
+%!     try
+%!       leadgrab (file, leads, n, n);
+%!       error ("%d bytes, %d leads: frame %d read", bytes, leads, n);
+%!     catch err
+%!       assert (err.message, messages.outside);
+%!     end_try_catch
+%!   endfor
+%! endfor
 
 %!test
 %! ## With no output asked for, the matrix still becomes ans.
