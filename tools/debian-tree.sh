@@ -46,9 +46,9 @@ release_tree() {
 case $arch in
     ''|"$(dpkg --print-architecture)") arch= ;;
     arm64)
-        command -v qemu-aarch64-static >/dev/null && command -v update-binfmts >/dev/null || {
-            apt-get update -q >/dev/null &&
-                apt-get install -y -q --no-install-recommends qemu-user-static binfmt-support >/dev/null; }
+        command -v qemu-aarch64-static >/dev/null && command -v update-binfmts >/dev/null ||
+            { apt-get update -q && apt-get install -y -q --no-install-recommends qemu-user-static binfmt-support; } \
+                >/dev/null 2>&1 || { echo "debian-tree.sh: qemu-user-static and binfmt-support do not install" >&2; exit 1; }
         [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
         [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || update-binfmts --enable qemu-aarch64 ;;
     *) echo "debian-tree.sh: no way to run programs of $arch here (arm64 or this machine's own)" >&2; exit 2 ;;
