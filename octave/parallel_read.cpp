@@ -118,13 +118,17 @@ struct pieces_of_block {
     std::atomic<int32_t> next_piece;
 };
 
-/* The first frame of piece `k`, counted from the block's first; piece `pieces` starts at the block's end. */
-static int32_t piece_start(const struct pieces_of_block *block, int32_t k)
+/*
+ * The first frame of piece `k`, counted from the block's first; piece `pieces` starts at the block's
+ * end. `k` has 64 bits, so that the products with it have too: the end of the last slab,
+ * slab_frames x pieces, passes 2^31 - 1 for a block within a slab of that many frames.
+ */
+static int32_t piece_start(const struct pieces_of_block *block, int64_t k)
 {
     int64_t frames = block->num_samples;
     if (block->slab_frames == 0)
         return (int32_t)(frames * k / block->pieces);
-    int64_t start = (int64_t)block->slab_frames * k;
+    int64_t start = block->slab_frames * k;
     return (int32_t)(start < frames ? start : frames);
 }
 
