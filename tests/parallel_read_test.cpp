@@ -26,6 +26,7 @@
 #include "leadgrab.h"
 #include "parallel_read.h"
 #include "scratch_dir.h"
+#include "thread_faults.h"
 #include "thread_settings.h"
 
 namespace {
@@ -292,6 +293,21 @@ TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnUpToTheCap)
         held.join();
         EXPECT_EQ(threads, (int)std::min(count, cap)) << count << " processors";
     }
+}
+
+// The cap of the default on any machine: sched_getaffinity made to report one processor fewer than
+// the cap, as many, one more and as many as LEADGRAB_MAX_THREADS.
+TEST(ReadingThreads, ByDefaultNoMoreThanSixteen)
+{
+    ThreadSettings unset(std::nullopt, std::nullopt);
+    struct Row {
+        int processors, threads;
+    } rows[] = {{15, 15}, {16, 16}, {17, 16}, {64, 16}};
+    for (const Row &row : rows) {
+        thread_faults::report_processors(row.processors);
+        EXPECT_EQ(reading_threads(int64_t(1) << 40), row.threads) << row.processors << " processors";
+    }
+    thread_faults::report_processors(0);
 }
 #else
 // Here no process is forked from the one that loaded leadgrab, so the default is never 1 for that.
