@@ -31,14 +31,18 @@
 #define HUGE_PAGE_BYTES (2 * 1024 * 1024)
 #define SMALL_PAGE_BYTES 4096
 
-/* The whole number that `name` holds in the environment, or 0 when it holds none above 0. */
-static long positive_setting(const char *name)
+/*
+ * The whole number that `name` holds in the environment, or 0 when it holds none above 0; one past
+ * 2^63 - 1 reads as 2^63 - 1. A long long, so that Windows, whose long has 32 bits, reads 2^32 as
+ * the other systems do.
+ */
+static long long positive_setting(const char *name)
 {
     const char *text = getenv(name);
     if (text == NULL || *text < '0' || *text > '9')
         return 0;
     char *end = NULL;
-    long value = strtol(text, &end, 10);
+    long long value = strtoll(text, &end, 10);
     return *end == '\0' && value > 0 ? value : 0;
 }
 
@@ -68,14 +72,14 @@ static int processors(void)
 
 int reading_threads(int64_t cells)
 {
-    long min_cells = positive_setting("LEADGRAB_MIN_CELLS_PER_THREAD");
+    long long min_cells = positive_setting("LEADGRAB_MIN_CELLS_PER_THREAD");
     if (min_cells == 0)
         min_cells = LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD;
     int64_t worth = cells / min_cells;
     /* Asked first, so that a small block costs no look at the processors. */
     if (worth < 2)
         return 1;
-    long threads = positive_setting("LEADGRAB_THREADS");
+    long long threads = positive_setting("LEADGRAB_THREADS");
     if (threads == 0) {
         int available = processors();
         threads = forked_child() || available < 1 ? 1 : available < LEADGRAB_DEFAULT_MAX_THREADS ? available : LEADGRAB_DEFAULT_MAX_THREADS;
@@ -114,13 +118,17 @@ struct pieces_of_block {
     std::atomic<int32_t> next_piece;
 };
 
-/* The first frame of piece `k`, counted from the block's first; piece `pieces` starts at the block's end. */
-static int32_t piece_start(const struct pieces_of_block *block, int32_t k)
+/*
+ * The first frame of piece `k`, counted from the block's first; piece `pieces` starts at the block's
+ * end. `k` has 64 bits, so that the products with it have too: the end of the last slab,
+ * slab_frames x pieces, passes 2^31 - 1 for a block within a slab of that many frames.
+ */
+static int32_t piece_start(const struct pieces_of_block *block, int64_t k)
 {
     int64_t frames = block->num_samples;
     if (block->slab_frames == 0)
         return (int32_t)(frames * k / block->pieces);
-    int64_t start = (int64_t)block->slab_frames * k;
+    int64_t start = block->slab_frames * k;
     return (int32_t)(start < frames ? start : frames);
 }
 
@@ -160,10 +168,9 @@ static int regular_file(FILE *stream)
     return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-/* The height of a slab: LEADGRAB_SLAB_FRAMES when set to a positive whole number that fits, else the default. */
-static int32_t slab_frames(void)
+int32_t reading_slab_frames(void)
 {
-    long setting = positive_setting("LEADGRAB_SLAB_FRAMES");
+    long long setting = positive_setting("LEADGRAB_SLAB_FRAMES");
     return setting > 0 && setting <= INT32_MAX ? (int32_t)setting : LEADGRAB_DEFAULT_SLAB_FRAMES;
 }
 
@@ -183,7 +190,7 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     block.num_samples = num_samples;
     block.out = out;
     /* Fewer whole slabs than threads would leave threads idle: such a block is cut into ranges. */
-    block.slab_frames = slab_frames();
+    block.slab_frames = reading_slab_frames();
     if (num_samples / block.slab_frames < threads)
         block.slab_frames = 0;
 

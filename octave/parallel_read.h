@@ -46,11 +46,13 @@ void advise_huge_pages(double *out, int64_t cells);
 
 /*
  * The frames of a slab: one 2 MB page of a column. LEADGRAB_SLAB_FRAMES, a
- * positive whole number in the environment, sets another height; it is there
- * for the tests, which read small files in many slabs, and the benchmark,
- * which reads in ranges with a height that no block reaches.
+ * positive whole number in the environment up to 2^31 - 1, sets another
+ * height; it is there for the tests, which read small files in many slabs,
+ * and the benchmark, which reads in ranges with a height that no block
+ * reaches (2^31 - 1). A setting that is not such a number counts as unset.
  */
 #define LEADGRAB_DEFAULT_SLAB_FRAMES (2 * 1024 * 1024 / 8)
+int32_t reading_slab_frames(void);
 
 /*
  * read_212_block with up to `threads` threads: `stream` is the file `name`

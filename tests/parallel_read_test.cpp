@@ -1,8 +1,8 @@
 // The native build's parallel reading: the same cells and the same answer as
 // one reader for every cut of a file, lead count, start and thread count, so
 // that ranges begin on either sample of a pair, hold one frame or several,
-// and the file ends inside any of them; and the thread count that the
-// environment and the size of a block give.
+// and the file ends inside any of them; the thread count that the
+// environment and the size of a block give, and the height of a slab.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "leadgrab.h"
 #include "parallel_read.h"
 #include "scratch_dir.h"
+#include "thread_faults.h"
 #include "thread_settings.h"
 
 namespace {
@@ -293,6 +294,21 @@ TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnUpToTheCap)
         EXPECT_EQ(threads, (int)std::min(count, cap)) << count << " processors";
     }
 }
+
+// The cap of the default on any machine: sched_getaffinity made to report one processor fewer than
+// the cap, as many, one more and as many as LEADGRAB_MAX_THREADS.
+TEST(ReadingThreads, ByDefaultNoMoreThanSixteen)
+{
+    ThreadSettings unset(std::nullopt, std::nullopt);
+    struct Row {
+        int processors, threads;
+    } rows[] = {{15, 15}, {16, 16}, {17, 16}, {64, 16}};
+    for (const Row &row : rows) {
+        thread_faults::report_processors(row.processors);
+        EXPECT_EQ(reading_threads(int64_t(1) << 40), row.threads) << row.processors << " processors";
+    }
+    thread_faults::report_processors(0);
+}
 #else
 // Here no process is forked from the one that loaded leadgrab, so the default is never 1 for that.
 TEST(ReadingThreads, ByDefaultTheProcessorsUpToTheCap)
@@ -304,6 +320,33 @@ TEST(ReadingThreads, ByDefaultTheProcessorsUpToTheCap)
     EXPECT_EQ(reading_threads(int64_t(1) << 40), std::min(processors, LEADGRAB_DEFAULT_MAX_THREADS));
 }
 #endif
+
+// Up to 2^31 - 1 exactly, the benchmark's height for reading in ranges; past it the default (2^32
+// cut to 32 bits would be a slab of no frames, and a division by zero).
+TEST(ReadingSlabFrames, FromTheSettingUpToTwoToTheThirtyOneLessOne)
+{
+    const int32_t unset = LEADGRAB_DEFAULT_SLAB_FRAMES;
+    struct Row {
+        std::optional<std::string> setting;
+        int32_t frames;
+    } rows[] = {
+        {std::nullopt, unset},
+        {"1", 1},
+        {"300", 300},
+        {"2147483647", 2147483647},
+        {"2147483648", unset},
+        {"4294967296", unset},
+        {"4294967297", unset},
+        {"100000000000000000000", unset}, // beyond 64 bits
+        {"0", unset},
+        {"-300", unset},
+        {"300x", unset},
+    };
+    for (const Row &row : rows) {
+        SlabFrames setting(row.setting);
+        EXPECT_EQ(reading_slab_frames(), row.frames) << row.setting.value_or("unset");
+    }
+}
 
 #if !defined(_WIN32)
 // The thread count in a child forked from this process (a worker of a parallel pool), as its exit status.

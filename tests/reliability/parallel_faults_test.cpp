@@ -142,6 +142,8 @@ TEST(ParallelFaults, ANewMatrixIsReadWithTheThreadsForItsCells)
     }
 }
 
+// Ranges are cut for the streams opened, one each, whatever the threads asked or started; the
+// calling thread reads the ranges of the threads that did not start.
 TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
 {
     const ScratchDir dir("parallel-faults");
@@ -153,7 +155,8 @@ TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
     };
     // Whole in the file, odd lead count from an odd start, and ending one frame past the file; in
     // ranges and in slabs.
-    const std::optional<std::string> in_ranges, in_slabs = "301";
+    const int32_t slab = 301;
+    const std::optional<std::string> in_ranges, in_slabs = std::to_string(slab);
     for (const Block &b : {Block{2, 0, 5000}, Block{3, 1, 3332}, Block{3, 0, 3334}})
         for (const std::optional<std::string> &slab_frames : {in_ranges, in_slabs}) {
             SlabFrames setting(slab_frames);
@@ -164,6 +167,7 @@ TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
                                  std::to_string(b.initial) + ", slabs of " + slab_frames.value_or("unset") + "; " +
                                  std::to_string(opens) + " opens and " + std::to_string(starts) +
                                  " thread starts left");
+                    row_reads::start();
                     const Read split = counted(path, b.leads, b.initial, b.frames, [&](FILE *stream, double *out) {
                         io_faults::Plan plan;
                         plan.opens_left = opens;
@@ -175,8 +179,10 @@ TEST(ParallelFaults, StreamsAndThreadsThatCannotBeHadCostOnlySpeed)
                         io_faults::clear();
                         return status;
                     });
+                    const long pieces = (long)row_reads::stop().size();
                     EXPECT_EQ(split.streams, opens == -1 ? threads - 1 : opens);
                     EXPECT_EQ(split.threads, starts == -1 || starts > split.streams ? split.streams : starts);
+                    EXPECT_EQ(pieces, slab_frames ? (b.frames - 1) / slab + 1 : split.streams + 1);
                     expect_same_answer(split, one);
                 }
         }

@@ -3,10 +3,16 @@
 #include <atomic>
 #include <cerrno>
 #include <pthread.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 extern "C" int __real_pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*run)(void *),
                                      void *argument);
 extern "C" int __real_pthread_join(pthread_t thread, void **result);
+#if defined(__linux__)
+extern "C" int __real_sched_getaffinity(pid_t process, size_t size, cpu_set_t *processors);
+#endif
 
 namespace thread_faults {
 
@@ -14,12 +20,16 @@ namespace {
 
 thread_local long starts_left = -1;
 std::atomic<long> starts{0}, joins{0};
+thread_local int processors_reported = 0;
 
 } // namespace
 
 void limit(long n) { starts_left = n; }
 long started() { return starts; }
 long joined() { return joins; }
+#if defined(__linux__)
+void report_processors(int count) { processors_reported = count; }
+#endif
 
 } // namespace thread_faults
 
@@ -44,3 +54,16 @@ extern "C" int __wrap_pthread_join(pthread_t thread, void **result)
         thread_faults::joins++;
     return failed;
 }
+
+#if defined(__linux__)
+extern "C" int __wrap_sched_getaffinity(pid_t process, size_t size, cpu_set_t *processors)
+{
+    int count = thread_faults::processors_reported;
+    if (count == 0)
+        return __real_sched_getaffinity(process, size, processors);
+    CPU_ZERO_S(size, processors);
+    for (int cpu = 0; cpu < count; cpu++)
+        CPU_SET_S(cpu, size, processors);
+    return 0;
+}
+#endif
