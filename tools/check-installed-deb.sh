@@ -64,5 +64,8 @@ apt install --no-install-recommends autopkgtest
 start=$(date +%s)
 autopkgtest --no-built-binaries "$deb" "$dsc" -- null >"$PWD/out/autopkgtest.log" 2>&1 ||
     { tail -n 30 "$PWD/out/autopkgtest.log"; fail "autopkgtest"; }
-grep -E '^[^ ]+ +(PASS|FAIL|SKIP)' "$PWD/out/autopkgtest.log" | sed 's/^/autopkgtest: /'
+# The self-tests' count, and the verdict of each test of debian/tests/control.
+{ grep '^Summary: ' "$PWD/out/autopkgtest.log"
+  sed -n '/@@@@ summary$/,$p' "$PWD/out/autopkgtest.log" | grep -E '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)'; } |
+    sed 's/^/autopkgtest: /'
 echo "autopkgtest in $(($(date +%s) - start)) s"
