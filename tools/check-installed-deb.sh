@@ -3,11 +3,11 @@
 #
 # Installs the Debian package octave-leadgrab from DIR (what make deb wrote
 # into out/deb/) as a user of Octave would, on a Debian machine that has
-# Octave, gnuplot and a font (for plots without a display) but no compiler and no
-# Octave development files, and tries it there: pkg load, help, test and
-# pkg test, demo and news (tests/octave/package_tests.m). Then it removes the
-# package and requires that nothing of it is left, runs its package tests
-# with autopkgtest as Debian runs them, and prints what each way of
+# Octave, gnuplot and a font (for plots without a display) but no compiler
+# and no Octave development files, and tries it there: pkg load, help, test
+# and pkg test, demo and news (tests/octave/package_tests.m). Then it removes
+# the package and requires that nothing of it is left, runs its package
+# tests with autopkgtest as Debian runs them, and prints what each way of
 # installing leadgrab adds to such a machine: the .deb, or what pkg install
 # needs to compile it. Meant for a fresh tree (tools/debian-tree.sh), as
 # root, in a checkout of these sources; apt's output goes to
@@ -29,8 +29,8 @@ adds() {
     disk=$(printf '%s\n' "$plan" | sed -n 's/^After this operation, \(.*\) of additional disk space will be used\./\1/p')
     echo "$packages packages, ${disk:-0 B} on disk"
 }
-# octave: the command line, with no history (a new user's has no folder for it).
-octave() { octave-cli --no-gui --norc --quiet --no-history "$@"; }
+# octave_cli: Octave's command line, with no history (a new user's has no folder for it).
+octave_cli() { octave-cli --no-gui --norc --quiet --no-history "$@"; }
 
 apt update
 start=$(date +%s)
@@ -46,7 +46,7 @@ for program in cc gcc g++ c++ mkoctfile; do
 done
 files=$(dpkg-query -L octave-leadgrab)
 LEADGRAB_BUILD=oct LEADGRAB_HELP_SOURCE=$PWD/octave/leadgrab.m \
-    octave --path "$PWD/tests/octave" --eval "exit (! test ('tests/octave/package_tests.m', 'quiet', stdout))" ||
+    octave_cli --path "$PWD/tests/octave" --eval "exit (! test ('tests/octave/package_tests.m', 'quiet', stdout))" ||
     fail "the installed package's tests"
 
 apt remove octave-leadgrab
@@ -57,7 +57,7 @@ printf '%s\n' "$files" | while IFS= read -r file; do
 done
 [ -z "$(dpkg-query -W -f='${Status}' octave-leadgrab 2>/dev/null | grep -v not-installed)" ] ||
     fail "dpkg still knows octave-leadgrab: $(dpkg-query -W -f='${Status}' octave-leadgrab)"
-octave --eval "exit (! isempty (pkg ('list', 'leadgrab')))" || fail "pkg list still names leadgrab after apt remove"
+octave_cli --eval "exit (! isempty (pkg ('list', 'leadgrab')))" || fail "pkg list still names leadgrab after apt remove"
 echo "apt remove octave-leadgrab: nothing of it is left"
 
 apt install --no-install-recommends autopkgtest
