@@ -247,11 +247,16 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 
 %!test
 %! ## The sample record that comes with the package: its first frames, and all
-%! ## 21600 frames of its two leads, the last ending the file. It is found on
-%! ## the load path, where the package's folder lies once loaded, and where a
-%! ## Debian build puts the folder it installs into before it is registered.
-%! record = file_in_loadpath (fullfile ("examples", "mitdb-100-first-minute.dat"));
-%! assert (! isempty (record), "the sample record is not on the load path");
+%! ## 21600 frames of its two leads, the last ending the file. A Debian build
+%! ## runs these tests before the package is registered, with the folder it
+%! ## installed into on the load path.
+%! info = pkg ("list", "leadgrab");
+%! if (isempty (info))
+%!   record = file_in_loadpath (fullfile ("examples", "mitdb-100-first-minute.dat"));
+%!   assert (! isempty (record), "the sample record is neither registered nor on the load path");
+%! else
+%!   record = fullfile (info{1}.dir, "examples", "mitdb-100-first-minute.dat");
+%! endif
 %! assert (leadgrab (record, 2, 0, 9), [repmat([995, 1011], 8, 1); 1000, 1008; 997, 1008]);
 %! x = leadgrab (record, 2, 0, 21599);
 %! assert (size (x), [21600, 2]);

@@ -32,8 +32,8 @@
 #define SMALL_PAGE_BYTES 4096
 
 /*
- * The whole number that `name` holds in the environment, or 0 when it holds none above 0; one past
- * 2^63 - 1 reads as 2^63 - 1. A long long, so that Windows, whose long has 32 bits, reads 2^32 as
+ * The whole number that `name` holds in the environment, or 0 when it holds none above 0; anything
+ * past 2^63 - 1 reads as 2^63 - 1. A long long, so that Windows, whose long has 32 bits, reads 2^32 as
  * the other systems do.
  */
 static long long positive_setting(const char *name)

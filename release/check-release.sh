@@ -1,18 +1,19 @@
 #!/bin/sh
-# check-release.sh SOURCE_DIR BUILD_DIR VERSION DEB
+# check-release.sh SOURCE_DIR BUILD_DIR VERSION DEB_NAME
 #
 # Makes the release again from a copy of the sources in another folder (a
 # clone at the same commit, when SOURCE_DIR is a git checkout, holding the
 # files as they stand in SOURCE_DIR), in another build tree, later, under
 # another umask and time zone, and requires the SHA256SUMS of BUILD_DIR's
 # release. Then checks BUILD_DIR's release: the sums; every archive's
-# members, in the order of their names, owned by 0/0 in the tars and with
-# no extra attributes in the zip; each plug-in archive's members exactly;
-# and that each plug-in in them is the one BUILD_DIR's harness ran against;
-# and that the Debian package is DEB, owned by root, holding the native
-# function, its self-tests and the sample record.
+# members, in the order of their names (but the .deb's, in dpkg's order),
+# owned by 0/0 in the tars, by root in the .deb, and with no extra
+# attributes in the zip; each plug-in archive's members exactly; that each
+# plug-in in them is the one BUILD_DIR's harness ran against; and that the
+# Debian package DEB_NAME holds the native function, its self-tests and the
+# sample record.
 set -u
-source_dir=$1 build_dir=$2 version=$3 deb=$4
+source_dir=$1 build_dir=$2 version=$3 deb_name=$4
 release=$build_dir/release
 subject=release
 . "$source_dir/platforms/check-common.sh"
@@ -97,9 +98,7 @@ check_plugin linux-x86 leadgrab.mexglx tar.gz
 check_plugin solaris-sparc leadgrab.mexsol tar.gz
 check_plugin windows-x86 leadgrab.dll zip
 
-deb_name=$(basename "$deb")
-cmp -s "$release/$deb_name" "$deb" || fail "$deb_name is not $deb"
-deb_members=$(listing "$deb" 2> /dev/null | awk '{ print $2 }')
+deb_members=$(listing "$release/$deb_name" 2> /dev/null | awk '{ print $2 }')
 for member in "/leadgrab-$version/[^/]*-api-v[0-9]*/leadgrab\.oct" "/leadgrab-$version/[^/]*-api-v[0-9]*/leadgrab\.cc-tst" \
     "/leadgrab-$version/examples/mitdb-100-first-minute\.dat" "/leadgrab-$version/examples/README\.md" \
     "/usr/share/doc/octave-leadgrab/copyright"; do

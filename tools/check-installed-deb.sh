@@ -65,7 +65,7 @@ start=$(date +%s)
 autopkgtest --no-built-binaries "$deb" "$dsc" -- null >"$PWD/out/autopkgtest.log" 2>&1 ||
     { tail -n 30 "$PWD/out/autopkgtest.log"; fail "autopkgtest"; }
 # The self-tests' count, and the verdict of each test of debian/tests/control.
-{ grep '^Summary: ' "$PWD/out/autopkgtest.log"
+{ grep '^Summary: ' "$PWD/out/autopkgtest.log" || true
   sed -n '/@@@@ summary$/,$p' "$PWD/out/autopkgtest.log" | grep -E '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)'; } |
     sed 's/^/autopkgtest: /'
 echo "autopkgtest in $(($(date +%s) - start)) s"

@@ -46,11 +46,17 @@ release_tree() {
 case $arch in
     ''|"$(dpkg --print-architecture)") arch= ;;
     arm64)
+        mkdir -p "$(dirname "$dir")"
         command -v qemu-aarch64-static >/dev/null && command -v update-binfmts >/dev/null ||
             { apt-get update -q && apt-get install -y -q --no-install-recommends qemu-user-static binfmt-support; } \
-                >/dev/null 2>&1 || { echo "debian-tree.sh: qemu-user-static and binfmt-support do not install" >&2; exit 1; }
+                >"$dir.qemu.log" 2>&1 || { tail -n 5 "$dir.qemu.log" >&2; exit 1; }
         [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-        [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || update-binfmts --enable qemu-aarch64 ;;
+        [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || update-binfmts --enable qemu-aarch64
+        # Inside the tree the kernel must start qemu from this machine's
+        # files: the F flag, which qemu-user-static's entry carries.
+        grep -q '^flags: .*F' /proc/sys/fs/binfmt_misc/qemu-aarch64 || {
+            echo "debian-tree.sh: binfmt_misc runs arm64 programs without qemu-user-static's F flag" \
+                "(see /proc/sys/fs/binfmt_misc/qemu-aarch64)" >&2; exit 1; } ;;
     *) echo "debian-tree.sh: no way to run programs of $arch here (arm64 or this machine's own)" >&2; exit 2 ;;
 esac
 

@@ -20,7 +20,9 @@ namespace {
 
 thread_local long starts_left = -1;
 std::atomic<long> starts{0}, joins{0};
+#if defined(__linux__)
 thread_local int processors_reported = 0;
+#endif
 
 } // namespace
 
