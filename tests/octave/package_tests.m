@@ -84,7 +84,7 @@
 %! assert (! isempty (regexp (said, heading, "once")), "news leadgrab printed:\n%s", said);
 
 %!test
-%! if (! strcmp (installed_under, "/usr/"))
+%! if (strcmp (installed_under, scratch))
 %!   pkg ("uninstall", "leadgrab");
 %!   assert (exist ("leadgrab"), 0);
 %! endif
