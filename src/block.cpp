@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "leadgrab.h"
 
@@ -80,6 +81,9 @@ static void decode_pair(const unsigned char *pair, double *first, double *second
     *second = second_value;
 }
 
+/* How the doubles of a run are stored: through the cache, or streamed past it 16 aligned bytes or 8 at a time. */
+enum store_kind { CACHED, STREAMING_16, STREAMING_8 };
+
 #if defined(__SSE2__) && !defined(LEADGRAB_PORTABLE)
 #include <emmintrin.h>
 
@@ -94,48 +98,157 @@ static inline __m128i pair_lane(const unsigned char *pair)
 }
 
 /*
- * Four pairs `stride` bytes apart, decoded side by side in the four lanes of
- * one register: a first sample is the lane's low 12 bits, sign-extended by
- * the shifts; a second is the third byte plus the middle byte's high nibble,
- * sign-extended and weighted by 256. Both are converted to doubles two at a
- * time; with a step of 1 each column takes two 16-byte stores.
+ * Past the cache every line an ordinary store writes is first read from
+ * memory; a streaming store writes it without that read. x86-64 streams 16
+ * aligned bytes from a vector register and 8 from a general one.
  */
-static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
-                                     size_t step, const struct sample_parts *parts)
+#if defined(__x86_64__) || defined(_M_X64)
+#define STREAMING_STORES 1
+#else
+#define STREAMING_STORES 0
+#endif
+
+/* Two doubles to `to` and to + step: 16 bytes at once when step is 1, except by 8 where the kind says so. */
+static inline void store_two(double *to, size_t step, __m128d values, enum store_kind kind)
 {
-    (void)parts;
-    __m128i lanes = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_lane(pair), pair_lane(pair + stride)),
-                                       _mm_unpacklo_epi32(pair_lane(pair + 2 * stride), pair_lane(pair + 3 * stride)));
-    __m128i firsts = _mm_srai_epi32(_mm_slli_epi32(lanes, 20), 20);
-    __m128i high_parts = _mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 28), 8);
-    __m128i seconds = _mm_add_epi32(high_parts, _mm_srli_epi32(_mm_slli_epi32(lanes, 8), 24));
-    __m128d first_01 = _mm_cvtepi32_pd(firsts);
-    __m128d first_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(firsts, _MM_SHUFFLE(1, 0, 3, 2)));
-    __m128d second_01 = _mm_cvtepi32_pd(seconds);
-    __m128d second_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(seconds, _MM_SHUFFLE(1, 0, 3, 2)));
+#if STREAMING_STORES
+    if (kind == STREAMING_16) {
+        _mm_stream_pd(to, values);
+        return;
+    }
+    if (kind == STREAMING_8) {
+        __m128i bits = _mm_castpd_si128(values);
+        _mm_stream_si64((long long *)to, _mm_cvtsi128_si64(bits));
+        _mm_stream_si64((long long *)(to + step), _mm_cvtsi128_si64(_mm_unpackhi_epi64(bits, bits)));
+        return;
+    }
+#endif
     if (step == 1) {
-        _mm_storeu_pd(first, first_01);
-        _mm_storeu_pd(first + 2, first_23);
-        _mm_storeu_pd(second, second_01);
-        _mm_storeu_pd(second + 2, second_23);
+        _mm_storeu_pd(to, values);
     } else {
-        _mm_storel_pd(first, first_01);
-        _mm_storeh_pd(first + step, first_01);
-        _mm_storel_pd(first + 2 * step, first_23);
-        _mm_storeh_pd(first + 3 * step, first_23);
-        _mm_storel_pd(second, second_01);
-        _mm_storeh_pd(second + step, second_01);
-        _mm_storel_pd(second + 2 * step, second_23);
-        _mm_storeh_pd(second + 3 * step, second_23);
+        _mm_storel_pd(to, values);
+        _mm_storeh_pd(to + step, values);
     }
 }
+
+/* Four pairs `stride` bytes apart as the four lanes of one register. */
+static inline __m128i four_lanes(const unsigned char *pair, size_t stride)
+{
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_lane(pair), pair_lane(pair + stride)),
+                              _mm_unpacklo_epi32(pair_lane(pair + 2 * stride), pair_lane(pair + 3 * stride)));
+}
+
+/* The lanes' first samples: the low 12 bits, sign-extended by the shifts. */
+static inline __m128i first_samples(__m128i lanes)
+{
+    return _mm_srai_epi32(_mm_slli_epi32(lanes, 20), 20);
+}
+
+/* The lanes' second samples: the third byte plus the middle byte's high nibble, sign-extended and weighted by 256. */
+static inline __m128i second_samples(__m128i lanes)
+{
+    __m128i high_parts = _mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 28), 8);
+    return _mm_add_epi32(high_parts, _mm_srli_epi32(_mm_slli_epi32(lanes, 8), 24));
+}
+
+/* Lanes 2 and 3 of a register moved to lanes 0 and 1, which the conversion to doubles takes. */
+static inline __m128i upper_lanes(__m128i lanes)
+{
+    return _mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2));
+}
+
+/*
+ * Four pairs `stride` bytes apart, decoded side by side in the four lanes of
+ * one register, the samples converted to doubles two at a time; with a step
+ * of 1 each column takes two 16-byte stores.
+ */
+static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
+                                     size_t step, enum store_kind first_stores, enum store_kind second_stores,
+                                     const struct sample_parts *parts)
+{
+    (void)parts;
+    __m128i lanes = four_lanes(pair, stride);
+    __m128i firsts = first_samples(lanes), seconds = second_samples(lanes);
+    store_two(first, step, _mm_cvtepi32_pd(firsts), first_stores);
+    store_two(first + 2 * step, step, _mm_cvtepi32_pd(upper_lanes(firsts)), first_stores);
+    store_two(second, step, _mm_cvtepi32_pd(seconds), second_stores);
+    store_two(second + 2 * step, step, _mm_cvtepi32_pd(upper_lanes(seconds)), second_stores);
+}
+
+#if STREAMING_STORES
+/* Eight rows of a column streamed: row 2u from lane u of `even_rows`, row 2u + 1 from lane u of `odd_rows`. */
+static inline void stream_eight_rows(double *to, __m128i even_rows, __m128i odd_rows, enum store_kind kind)
+{
+    __m128i rows_0123 = _mm_unpacklo_epi32(even_rows, odd_rows), rows_4567 = _mm_unpackhi_epi32(even_rows, odd_rows);
+    store_two(to, 1, _mm_cvtepi32_pd(rows_0123), kind);
+    store_two(to + 2, 1, _mm_cvtepi32_pd(upper_lanes(rows_0123)), kind);
+    store_two(to + 4, 1, _mm_cvtepi32_pd(rows_4567), kind);
+    store_two(to + 6, 1, _mm_cvtepi32_pd(upper_lanes(rows_4567)), kind);
+}
+
+/*
+ * Streams `units` units of two frames (a multiple of four) of an odd lead
+ * count, from `pairs`, the first unit's first pair, column by column, so that
+ * each line of a column is written whole before the next and none is left
+ * half written for a later pass. Cell c of a unit's first frame and cell
+ * num_leads + c of its second are column c's: with h = (num_leads - 1) / 2,
+ * columns 2i and 2i + 1 (i < h) take both samples of pair i, then the second
+ * sample of pair h + i and the first of pair h + i + 1; the last column takes
+ * the first sample of pair h and the second of the unit's last pair, which
+ * for one lead is pair h itself. `column_0` is lead 0's row of the first
+ * unit; even columns are stored as `even_stores`, odd ones as `odd_stores`.
+ */
+static inline void stream_odd_lead_units(const unsigned char *pairs, size_t units, double *column_0, int64_t rows,
+                                         int16_t num_leads, enum store_kind even_stores, enum store_kind odd_stores)
+{
+    size_t stride = 3 * (size_t)num_leads, h = (size_t)(num_leads - 1) / 2;
+    for (size_t i = 0; i < h; i++) {
+        double *even = column_0 + (int64_t)(2 * i) * rows, *odd = even + rows;
+        const unsigned char *both = pairs + 3 * i, *seconds = pairs + 3 * (h + i);
+        for (size_t u = 0; u < units; u += 4, both += 4 * stride, seconds += 4 * stride) {
+            __m128i lanes = four_lanes(both, stride);
+            stream_eight_rows(even + 2 * u, first_samples(lanes), second_samples(four_lanes(seconds, stride)),
+                              even_stores);
+            stream_eight_rows(odd + 2 * u, second_samples(lanes), first_samples(four_lanes(seconds + 3, stride)),
+                              odd_stores);
+        }
+    }
+    double *last = column_0 + (int64_t)(num_leads - 1) * rows;
+    const unsigned char *firsts = pairs + 3 * h, *seconds = pairs + 3 * (size_t)(num_leads - 1);
+    for (size_t u = 0; u < units; u += 4, firsts += 4 * stride, seconds += 4 * stride) {
+        __m128i lanes = four_lanes(firsts, stride);
+        stream_eight_rows(last + 2 * u, first_samples(lanes),
+                          second_samples(h == 0 ? lanes : four_lanes(seconds, stride)), even_stores);
+    }
+}
+
+/* stream_odd_lead_units with each column's stores 16 bytes at a time where it lies on 16 bytes' alignment, else 8. */
+static void stream_odd_leads(const unsigned char *pairs, size_t units, double *column_0, int64_t rows,
+                             int16_t num_leads)
+{
+    int even_aligned = ((uintptr_t)column_0 & 15) == 0, odd_aligned = ((uintptr_t)(column_0 + rows) & 15) == 0;
+    if (even_aligned && odd_aligned)
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_16, STREAMING_16);
+    else if (even_aligned)
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_16, STREAMING_8);
+    else if (odd_aligned)
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_8, STREAMING_16);
+    else
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_8, STREAMING_8);
+}
+#endif
 #else
 #define CHUNK_PADDING 0
 
-/* Four pairs `stride` bytes apart, one after another. */
+#define STREAMING_STORES 0
+
+/* Four pairs `stride` bytes apart, one after another, through the cache. */
 static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
-                                     size_t step, const struct sample_parts *parts)
+                                     size_t step, enum store_kind first_stores, enum store_kind second_stores,
+                                     const struct sample_parts *parts)
 {
+    (void)first_stores;
+    (void)second_stores;
     decode_pair(pair, first, second, parts);
     decode_pair(pair + stride, first + step, second + step, parts);
     decode_pair(pair + 2 * stride, first + 2 * step, second + 2 * step, parts);
@@ -147,17 +260,41 @@ static inline void decode_four_pairs(const unsigned char *pair, size_t stride, d
  * Decodes `count` pairs lying `stride` bytes apart, from `pair` on: the first
  * sample of pair k goes to first[k * step], the second to second[k * step].
  * Four pairs a turn, so that the loop's own work is shared by eight samples;
- * inline, so that each caller's constant step is compiled into its own loop.
+ * inline, so that each caller's constant step and kinds of store are compiled
+ * into a loop of its own.
  */
 static inline void decode_pairs(const unsigned char *pair, size_t stride, size_t count, double *first,
-                                double *second, size_t step, const struct sample_parts *parts)
+                                double *second, size_t step, enum store_kind first_stores,
+                                enum store_kind second_stores, const struct sample_parts *parts)
 {
     size_t k = 0;
     for (; k + 4 <= count; k += 4, pair += 4 * stride)
-        decode_four_pairs(pair, stride, first + k * step, second + k * step, step, parts);
+        decode_four_pairs(pair, stride, first + k * step, second + k * step, step, first_stores, second_stores, parts);
     for (; k < count; k++, pair += stride)
         decode_pair(pair, first + k * step, second + k * step, parts);
 }
+
+#if STREAMING_STORES
+/*
+ * decode_pairs with a step of 1, streamed past the cache: a pair stored
+ * through the cache first brings the first column to 16 bytes' alignment; the
+ * second column lies on it too or 8 bytes off it, when it is streamed 8 bytes
+ * at a time.
+ */
+static void stream_pairs(const unsigned char *pair, size_t stride, size_t count, double *first, double *second,
+                         const struct sample_parts *parts)
+{
+    size_t head = ((uintptr_t)first & 15) != 0 && count > 0 ? 1 : 0;
+    decode_pairs(pair, stride, head, first, second, 1, CACHED, CACHED, parts);
+    pair += head * stride;
+    first += head;
+    second += head;
+    if (((uintptr_t)second & 15) == 0)
+        decode_pairs(pair, stride, count - head, first, second, 1, STREAMING_16, STREAMING_16, parts);
+    else
+        decode_pairs(pair, stride, count - head, first, second, 1, STREAMING_16, STREAMING_8, parts);
+}
+#endif
 
 /* Where the cells of a block go, and which of its frames start on a pair. */
 struct block_shape {
@@ -197,6 +334,37 @@ static void store_one_by_one(const unsigned char *chunk, size_t s, size_t count,
     }
 }
 
+#if STREAMING_STORES
+/*
+ * A matrix of more bytes than this is written past the cache, so that none of
+ * its lines is read from memory before it is written; a smaller one through
+ * the cache, where the caller's next look at it finds it. A constant, measured
+ * as the size from which streaming is the faster; LEADGRAB_STREAMING_BYTES, a
+ * whole number in the environment, sets another (0 streams every block).
+ */
+#define STREAMING_PAST_BYTES (32 * 1024 * 1024)
+
+static int streams_past_cache(int16_t num_leads, int64_t matrix_rows)
+{
+    uint64_t past = STREAMING_PAST_BYTES;
+    const char *setting = getenv("LEADGRAB_STREAMING_BYTES");
+    char *end = NULL;
+    if (setting != NULL && *setting >= '0' && *setting <= '9') {
+        unsigned long long value = strtoull(setting, &end, 10);
+        if (*end == '\0')
+            past = value;
+    }
+    return num_leads > 0 && matrix_rows > 0 && (uint64_t)matrix_rows * (uint64_t)num_leads > past / sizeof(double);
+}
+#else
+static int streams_past_cache(int16_t num_leads, int64_t matrix_rows)
+{
+    (void)num_leads;
+    (void)matrix_rows;
+    return 0;
+}
+#endif
+
 /*
  * Stores `count` samples of a chunk, from sample `s` on, as the cells from
  * `at` on. The frames between are taken in units that start on a pair and end
@@ -226,6 +394,18 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
 
     size_t units = count / unit_cells;
     size_t unit_pairs = unit_cells / 2;
+    int streaming = streams_past_cache(num_leads, block->matrix_rows);
+#if STREAMING_STORES
+    /* Odd lead counts stream their units four at a time, column by column; the few left over go through the cache. */
+    if (streaming && unit_frames == 2) {
+        size_t streamed = units / 4 * 4;
+        stream_odd_leads(chunk + 3 * (s / 2), streamed, block->out + at.frame, block->matrix_rows, num_leads);
+        s += streamed * unit_cells;
+        count -= streamed * unit_cells;
+        advance(&at, streamed * unit_cells, num_leads);
+        units -= streamed;
+    }
+#endif
     for (size_t q = 0; q < unit_pairs && units > 0; q++) {
         const unsigned char *pair = chunk + 3 * (s / 2 + q);
         size_t first_cell = 2 * q, second_cell = first_cell + 1;
@@ -233,14 +413,23 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
                         (int64_t)(first_cell / (size_t)num_leads);
         double *second = block->out + (int64_t)(second_cell % (size_t)num_leads) * block->matrix_rows + at.frame +
                          (int64_t)(second_cell / (size_t)num_leads);
-        if (unit_frames == 1)
-            decode_pairs(pair, 3 * unit_pairs, units, first, second, 1, parts);
+        if (unit_frames == 1 && !streaming)
+            decode_pairs(pair, 3 * unit_pairs, units, first, second, 1, CACHED, CACHED, parts);
+#if STREAMING_STORES
+        else if (unit_frames == 1)
+            stream_pairs(pair, 3 * unit_pairs, units, first, second, parts);
+#endif
         else
-            decode_pairs(pair, 3 * unit_pairs, units, first, second, 2, parts);
+            decode_pairs(pair, 3 * unit_pairs, units, first, second, 2, CACHED, CACHED, parts);
     }
     size_t whole = units * unit_cells;
     advance(&at, whole, num_leads);
     store_one_by_one(chunk, s + whole, count - whole, at, block, parts);
+#if STREAMING_STORES
+    /* Streaming stores are ordered by no other store: fenced, they are seen by whatever thread learns that the block is done. */
+    if (streaming)
+        _mm_sfence();
+#endif
 }
 
 int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32_t num_samples,
