@@ -125,6 +125,37 @@ TEST(ParallelRead, SlabsAboutTheEndOfTheBlock)
     EXPECT_EQ(differ, 0) << "of " << calls << " calls; first: " << first_difference;
 }
 
+// Blocks streamed past the cache (LEADGRAB_STREAMING_BYTES=0 streams every block) by three threads in
+// slabs of 37 and 64 frames, an odd and an even number of rows from which each slab starts, against one
+// reader through the cache: every lead count from 1 to 13 from each start 0 to 3, whole in the file and
+// running past its end.
+TEST(ParallelRead, StreamedSlabsAsOneReaderThroughTheCache)
+{
+    const ScratchDir dir("parallel-streamed");
+    std::vector<unsigned char> bytes(3 * 13 * 1000);
+    for (size_t k = 0; k < bytes.size(); k++)
+        bytes[k] = (unsigned char)(29 * k + 3 + k / 7);
+    const std::string path = dir.write("pairs.dat", bytes);
+    long calls = 0, differ = 0;
+    std::string first_difference;
+    for (int32_t slab : {37, 64}) {
+        SlabFrames setting(std::to_string(slab));
+        for (int16_t leads = 1; leads <= 13; leads++)
+            for (int32_t initial = 0; initial < 4; initial++)
+                for (int32_t frames : {26000 / leads - initial, 26000 / leads - initial + 1}) {
+                    const Result alone = read_with(path, 0, leads, initial, frames);
+                    StreamingBytes streaming("0");
+                    const Result split = read_with(path, 3, leads, initial, frames);
+                    calls++;
+                    if (!same_answer(split, alone) && differ++ == 0)
+                        first_difference = std::to_string(frames) + " frames of " + std::to_string(leads) +
+                                           " leads from " + std::to_string(initial) + ", slabs of " +
+                                           std::to_string(slab);
+                }
+    }
+    EXPECT_EQ(differ, 0) << "of " << calls << " calls; first: " << first_difference;
+}
+
 #if defined(__linux__)
 // One lead read by 64 threads in ranges (slabs as high as the block), of the fewest frames for
 // which 63 x frames, from which the first frame of the last range is worked out (63 x frames / 64),
