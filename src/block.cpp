@@ -335,18 +335,10 @@ static void store_one_by_one(const unsigned char *chunk, size_t s, size_t count,
 }
 
 #if STREAMING_STORES
-/*
- * A matrix of more bytes than this is written past the cache, so that none of
- * its lines is read from memory before it is written; a smaller one through
- * the cache, where the caller's next look at it finds it. A constant, measured
- * as the size from which streaming is the faster; LEADGRAB_STREAMING_BYTES, a
- * whole number in the environment, sets another (0 streams every block).
- */
-#define STREAMING_PAST_BYTES (32 * 1024 * 1024)
-
+/* LEADGRAB_STREAMING_BYTES, a whole number in the environment, stands in for READ_212_STREAMING_BYTES. */
 static int streams_past_cache(int16_t num_leads, int64_t matrix_rows)
 {
-    uint64_t past = STREAMING_PAST_BYTES;
+    uint64_t past = READ_212_STREAMING_BYTES;
     const char *setting = getenv("LEADGRAB_STREAMING_BYTES");
     char *end = NULL;
     if (setting != NULL && *setting >= '0' && *setting <= '9') {
@@ -426,7 +418,7 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
     advance(&at, whole, num_leads);
     store_one_by_one(chunk, s + whole, count - whole, at, block, parts);
 #if STREAMING_STORES
-    /* Streaming stores are ordered by no other store: fenced, they are seen by whatever thread learns that the block is done. */
+    /* Streaming stores are ordered by no other store: fenced, they are seen by any thread that learns the block is done. */
     if (streaming)
         _mm_sfence();
 #endif

@@ -102,13 +102,15 @@ TEST(LongBlocks, StreamedAndCachedEveryLeadCountStartAndAlignment)
                         std::vector<double> matrix((size_t)(rows * leads), -9999);
                         FILE *stream = std::fopen(path.c_str(), "rb");
                         ASSERT_NE(stream, nullptr);
-                        int status = read_212_rows(stream, leads, initial, frames, rows, matrix.data() + layout.first);
+                        int status =
+                            read_212_rows(stream, leads, initial, frames, rows, matrix.data() + layout.first);
                         std::fclose(stream);
                         int64_t wrong_here = status != READ_212_COMPLETE;
                         for (int64_t r = 0; r < rows; r++)
                             for (int j = 0; j < leads; j++) {
                                 int64_t i = r - layout.first;
-                                double expected = i >= 0 && i < frames ? sample_at(bytes, (initial + i) * leads + j) : -9999;
+                                bool in_block = i >= 0 && i < frames;
+                                double expected = in_block ? sample_at(bytes, (initial + i) * leads + j) : -9999;
                                 wrong_here += matrix[(size_t)(r + j * rows)] != expected;
                             }
                         calls++;
@@ -119,8 +121,8 @@ TEST(LongBlocks, StreamedAndCachedEveryLeadCountStartAndAlignment)
                         wrong += wrong_here;
                     }
                 }
-        EXPECT_EQ(wrong, 0) << "LEADGRAB_STREAMING_BYTES \"" << setting << "\", of " << calls
-                            << " calls; first: " << first_wrong;
+        EXPECT_EQ(wrong, 0) << "LEADGRAB_STREAMING_BYTES \"" << setting << "\", of " << calls << " calls; first: "
+                            << first_wrong;
     }
 }
 
