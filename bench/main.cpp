@@ -2,14 +2,15 @@
 // by side in one run and printed as one table: the native rows (native_rows.cpp: the ways of
 // reading of ways.cpp, timed, with callgrind's instruction counts from instruction_counts.cpp)
 // and the Octave rows (octave_rows.cpp, each figure from an octave-cli of its own:
-// octave_runs.cpp) on the records of records.cpp; then the whole day by threads as a table and a
-// plot (day_threads.cpp).
+// octave_runs.cpp) on the records of records.cpp; then the whole day by threads, and blocks by
+// size, each as a table and a plot (day_threads.cpp, block_sizes.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "block_sizes.h"
 #include "day_threads.h"
 #include "instruction_counts.h"
 #include "native_rows.h"
@@ -64,5 +65,18 @@ int main(int argc, char **argv)
     print_day_threads(octave.day_threads, stdout);
     std::string plot = plot_day_threads(octave.day_threads);
     std::printf("\nplot: %s\n", plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : plot.c_str());
+
+    std::printf("\nBlocks by size in Octave, the native build and its floor at the default threads (T) and at one, "
+                "the best of 5 rounds:\n\n");
+    std::vector<BlockSize> sizes = block_sizes(octave.two_leads, octave.day, 5);
+    print_block_sizes(sizes, stdout);
+    bool large_ok = true;
+    for (const BlockSize &s : sizes)
+        large_ok = large_ok && (s.samples() < 12e6 || s.ratio(0) <= 1.10);
+    std::printf("\ntargets: every block from 12 M samples up within 1.10× its floor at the default threads %s; the "
+                "whole day within 1.05× %s (%s×)\n",
+                met(large_ok), met(sizes.back().ratio(0) <= 1.05), fixed(sizes.back().ratio(0), 2).c_str());
+    std::string sizes_plot = plot_block_sizes(sizes);
+    std::printf("\nplot: %s\n", sizes_plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : sizes_plot.c_str());
     return native.same && octave.same ? 0 : 1;
 }

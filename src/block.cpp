@@ -81,9 +81,6 @@ static void decode_pair(const unsigned char *pair, double *first, double *second
     *second = second_value;
 }
 
-/* How the doubles of a run are stored: through the cache, or streamed past it 16 aligned bytes or 8 at a time. */
-enum store_kind { CACHED, STREAMING_16, STREAMING_8 };
-
 #if defined(__SSE2__) && !defined(LEADGRAB_PORTABLE)
 #include <emmintrin.h>
 
@@ -95,40 +92,6 @@ static inline __m128i pair_lane(const unsigned char *pair)
 {
     return _mm_cvtsi32_si128((int)((uint32_t)pair[0] | (uint32_t)pair[1] << 8 | (uint32_t)pair[2] << 16 |
                                    (uint32_t)pair[3] << 24));
-}
-
-/*
- * Past the cache every line an ordinary store writes is first read from
- * memory; a streaming store writes it without that read. x86-64 streams 16
- * aligned bytes from a vector register and 8 from a general one.
- */
-#if defined(__x86_64__) || defined(_M_X64)
-#define STREAMING_STORES 1
-#else
-#define STREAMING_STORES 0
-#endif
-
-/* Two doubles to `to` and to + step: 16 bytes at once when step is 1, except by 8 where the kind says so. */
-static inline void store_two(double *to, size_t step, __m128d values, enum store_kind kind)
-{
-#if STREAMING_STORES
-    if (kind == STREAMING_16) {
-        _mm_stream_pd(to, values);
-        return;
-    }
-    if (kind == STREAMING_8) {
-        __m128i bits = _mm_castpd_si128(values);
-        _mm_stream_si64((long long *)to, _mm_cvtsi128_si64(bits));
-        _mm_stream_si64((long long *)(to + step), _mm_cvtsi128_si64(_mm_unpackhi_epi64(bits, bits)));
-        return;
-    }
-#endif
-    if (step == 1) {
-        _mm_storeu_pd(to, values);
-    } else {
-        _mm_storel_pd(to, values);
-        _mm_storeh_pd(to + step, values);
-    }
 }
 
 /* Four pairs `stride` bytes apart as the four lanes of one register. */
@@ -151,10 +114,15 @@ static inline __m128i second_samples(__m128i lanes)
     return _mm_add_epi32(high_parts, _mm_srli_epi32(_mm_slli_epi32(lanes, 8), 24));
 }
 
-/* Lanes 2 and 3 of a register moved to lanes 0 and 1, which the conversion to doubles takes. */
-static inline __m128i upper_lanes(__m128i lanes)
+/* Lanes 0 and 1, then lanes 2 and 3, as doubles. */
+static inline __m128d lower_doubles(__m128i lanes)
 {
-    return _mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2));
+    return _mm_cvtepi32_pd(lanes);
+}
+
+static inline __m128d upper_doubles(__m128i lanes)
+{
+    return _mm_cvtepi32_pd(_mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 
 /*
@@ -163,27 +131,150 @@ static inline __m128i upper_lanes(__m128i lanes)
  * of 1 each column takes two 16-byte stores.
  */
 static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
-                                     size_t step, enum store_kind first_stores, enum store_kind second_stores,
-                                     const struct sample_parts *parts)
+                                     size_t step, const struct sample_parts *parts)
 {
     (void)parts;
     __m128i lanes = four_lanes(pair, stride);
     __m128i firsts = first_samples(lanes), seconds = second_samples(lanes);
-    store_two(first, step, _mm_cvtepi32_pd(firsts), first_stores);
-    store_two(first + 2 * step, step, _mm_cvtepi32_pd(upper_lanes(firsts)), first_stores);
-    store_two(second, step, _mm_cvtepi32_pd(seconds), second_stores);
-    store_two(second + 2 * step, step, _mm_cvtepi32_pd(upper_lanes(seconds)), second_stores);
+    __m128d first_01 = lower_doubles(firsts), first_23 = upper_doubles(firsts);
+    __m128d second_01 = lower_doubles(seconds), second_23 = upper_doubles(seconds);
+    if (step == 1) {
+        _mm_storeu_pd(first, first_01);
+        _mm_storeu_pd(first + 2, first_23);
+        _mm_storeu_pd(second, second_01);
+        _mm_storeu_pd(second + 2, second_23);
+    } else {
+        _mm_storel_pd(first, first_01);
+        _mm_storeh_pd(first + step, first_01);
+        _mm_storel_pd(first + 2 * step, first_23);
+        _mm_storeh_pd(first + 3 * step, first_23);
+        _mm_storel_pd(second, second_01);
+        _mm_storeh_pd(second + step, second_01);
+        _mm_storel_pd(second + 2 * step, second_23);
+        _mm_storeh_pd(second + 3 * step, second_23);
+    }
+}
+
+/*
+ * Past the cache every line an ordinary store writes is first read from
+ * memory; a streaming store writes it without that read. x86-64 has them
+ * for 16 aligned bytes.
+ */
+#if defined(__x86_64__) || defined(_M_X64)
+#define STREAMING_STORES 1
+#else
+#define STREAMING_STORES 0
+#endif
+#else
+#define CHUNK_PADDING 0
+#define STREAMING_STORES 0
+
+/* Four pairs `stride` bytes apart, one after another. */
+static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
+                                     size_t step, const struct sample_parts *parts)
+{
+    decode_pair(pair, first, second, parts);
+    decode_pair(pair + stride, first + step, second + step, parts);
+    decode_pair(pair + 2 * stride, first + 2 * step, second + 2 * step, parts);
+    decode_pair(pair + 3 * stride, first + 3 * step, second + 3 * step, parts);
+}
+#endif
+
+/*
+ * Decodes `count` pairs lying `stride` bytes apart, from `pair` on: the first
+ * sample of pair k goes to first[k * step], the second to second[k * step].
+ * Four pairs a turn, so that the loop's own work is shared by eight samples;
+ * inline, so that each caller's constant step is compiled into its own loop.
+ */
+static inline void decode_pairs(const unsigned char *pair, size_t stride, size_t count, double *first,
+                                double *second, size_t step, const struct sample_parts *parts)
+{
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4, pair += 4 * stride)
+        decode_four_pairs(pair, stride, first + k * step, second + k * step, step, parts);
+    for (; k < count; k++, pair += stride)
+        decode_pair(pair, first + k * step, second + k * step, parts);
 }
 
 #if STREAMING_STORES
+/* Where a column's rows lie: on 16 bytes' alignment, or 8 bytes off it. */
+enum column_alignment { ALIGNED, SHIFTED };
+
+/*
+ * Streams four rows of a column, given as two pairs of doubles, to `to`.
+ * Aligned: as two stores. Shifted: as rows -1 and 0, row -1 being the one
+ * held back by the turn before (on a run's first turn row 0 is stored alone,
+ * through the cache), and rows 1 and 2; row 3 is held back in turn, for the
+ * next turn or for end_of_column.
+ */
+static inline void stream_four_rows(double *to, __m128d rows_01, __m128d rows_23, enum column_alignment alignment,
+                                    __m128d *held, int first_turn)
+{
+    if (alignment == ALIGNED) {
+        _mm_stream_pd(to, rows_01);
+        _mm_stream_pd(to + 2, rows_23);
+        return;
+    }
+    if (first_turn)
+        _mm_storel_pd(to, rows_01);
+    else
+        _mm_stream_pd(to - 1, _mm_shuffle_pd(*held, rows_01, 1));
+    _mm_stream_pd(to + 1, _mm_shuffle_pd(rows_01, rows_23, 1));
+    *held = rows_23;
+}
+
+/* The row a shifted column held back last, stored through the cache at `to` - 1. */
+static inline void end_of_column(double *to, __m128d held, enum column_alignment alignment)
+{
+    if (alignment == SHIFTED)
+        _mm_storeh_pd(to - 1, held);
+}
+
+/* decode_pairs with a step of 1, streamed, the first column aligned: the pairs of the turns, the rest left. */
+static inline size_t stream_pair_turns(const unsigned char *pair, size_t stride, size_t count, double *first,
+                                       double *second, enum column_alignment second_alignment)
+{
+    __m128d held = _mm_setzero_pd();
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4, pair += 4 * stride) {
+        __m128i lanes = four_lanes(pair, stride);
+        __m128i firsts = first_samples(lanes), seconds = second_samples(lanes);
+        stream_four_rows(first + k, lower_doubles(firsts), upper_doubles(firsts), ALIGNED, &held, k == 0);
+        stream_four_rows(second + k, lower_doubles(seconds), upper_doubles(seconds), second_alignment, &held,
+                         k == 0);
+    }
+    if (k > 0)
+        end_of_column(second + k, held, second_alignment);
+    return k;
+}
+
+/*
+ * decode_pairs with a step of 1, streamed past the cache: a pair stored
+ * through the cache first brings the first column to 16 bytes' alignment; the
+ * second lies on it too or 8 bytes off it. The pairs of a last turn that is
+ * not whole go through the cache.
+ */
+static void stream_pairs(const unsigned char *pair, size_t stride, size_t count, double *first, double *second,
+                         const struct sample_parts *parts)
+{
+    size_t head = ((uintptr_t)first & 15) != 0 && count > 0 ? 1 : 0;
+    decode_pairs(pair, stride, head, first, second, 1, parts);
+    pair += head * stride;
+    first += head;
+    second += head;
+    count -= head;
+    size_t streamed = ((uintptr_t)second & 15) == 0 ? stream_pair_turns(pair, stride, count, first, second, ALIGNED)
+                                                    : stream_pair_turns(pair, stride, count, first, second, SHIFTED);
+    decode_pairs(pair + streamed * stride, stride, count - streamed, first + streamed, second + streamed, 1, parts);
+}
+
 /* Eight rows of a column streamed: row 2u from lane u of `even_rows`, row 2u + 1 from lane u of `odd_rows`. */
-static inline void stream_eight_rows(double *to, __m128i even_rows, __m128i odd_rows, enum store_kind kind)
+static inline void stream_eight_rows(double *to, __m128i even_rows, __m128i odd_rows, enum column_alignment alignment,
+                                     __m128d *held, int first_turn)
 {
     __m128i rows_0123 = _mm_unpacklo_epi32(even_rows, odd_rows), rows_4567 = _mm_unpackhi_epi32(even_rows, odd_rows);
-    store_two(to, 1, _mm_cvtepi32_pd(rows_0123), kind);
-    store_two(to + 2, 1, _mm_cvtepi32_pd(upper_lanes(rows_0123)), kind);
-    store_two(to + 4, 1, _mm_cvtepi32_pd(rows_4567), kind);
-    store_two(to + 6, 1, _mm_cvtepi32_pd(upper_lanes(rows_4567)), kind);
+    stream_four_rows(to, lower_doubles(rows_0123), upper_doubles(rows_0123), alignment, held, first_turn);
+    stream_four_rows(to + 4, lower_doubles(rows_4567), upper_doubles(rows_4567), alignment, held, 0);
 }
 
 /*
@@ -196,103 +287,51 @@ static inline void stream_eight_rows(double *to, __m128i even_rows, __m128i odd_
  * sample of pair h + i and the first of pair h + i + 1; the last column takes
  * the first sample of pair h and the second of the unit's last pair, which
  * for one lead is pair h itself. `column_0` is lead 0's row of the first
- * unit; even columns are stored as `even_stores`, odd ones as `odd_stores`.
+ * unit; even and odd columns lie as `even_columns` and `odd_columns` say.
  */
 static inline void stream_odd_lead_units(const unsigned char *pairs, size_t units, double *column_0, int64_t rows,
-                                         int16_t num_leads, enum store_kind even_stores, enum store_kind odd_stores)
+                                         int16_t num_leads, enum column_alignment even_columns,
+                                         enum column_alignment odd_columns)
 {
     size_t stride = 3 * (size_t)num_leads, h = (size_t)(num_leads - 1) / 2;
+    __m128d even_held = _mm_setzero_pd(), odd_held = _mm_setzero_pd();
     for (size_t i = 0; i < h; i++) {
         double *even = column_0 + (int64_t)(2 * i) * rows, *odd = even + rows;
         const unsigned char *both = pairs + 3 * i, *seconds = pairs + 3 * (h + i);
         for (size_t u = 0; u < units; u += 4, both += 4 * stride, seconds += 4 * stride) {
             __m128i lanes = four_lanes(both, stride);
             stream_eight_rows(even + 2 * u, first_samples(lanes), second_samples(four_lanes(seconds, stride)),
-                              even_stores);
+                              even_columns, &even_held, u == 0);
             stream_eight_rows(odd + 2 * u, second_samples(lanes), first_samples(four_lanes(seconds + 3, stride)),
-                              odd_stores);
+                              odd_columns, &odd_held, u == 0);
         }
+        end_of_column(even + 2 * units, even_held, even_columns);
+        end_of_column(odd + 2 * units, odd_held, odd_columns);
     }
     double *last = column_0 + (int64_t)(num_leads - 1) * rows;
     const unsigned char *firsts = pairs + 3 * h, *seconds = pairs + 3 * (size_t)(num_leads - 1);
     for (size_t u = 0; u < units; u += 4, firsts += 4 * stride, seconds += 4 * stride) {
         __m128i lanes = four_lanes(firsts, stride);
-        stream_eight_rows(last + 2 * u, first_samples(lanes),
-                          second_samples(h == 0 ? lanes : four_lanes(seconds, stride)), even_stores);
+        __m128i second_lanes = h == 0 ? lanes : four_lanes(seconds, stride);
+        stream_eight_rows(last + 2 * u, first_samples(lanes), second_samples(second_lanes), even_columns, &even_held,
+                          u == 0);
     }
+    end_of_column(last + 2 * units, even_held, even_columns);
 }
 
-/* stream_odd_lead_units with each column's stores 16 bytes at a time where it lies on 16 bytes' alignment, else 8. */
+/* stream_odd_lead_units, of four units or more, for the alignment of the even and the odd columns. */
 static void stream_odd_leads(const unsigned char *pairs, size_t units, double *column_0, int64_t rows,
                              int16_t num_leads)
 {
     int even_aligned = ((uintptr_t)column_0 & 15) == 0, odd_aligned = ((uintptr_t)(column_0 + rows) & 15) == 0;
     if (even_aligned && odd_aligned)
-        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_16, STREAMING_16);
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, ALIGNED, ALIGNED);
     else if (even_aligned)
-        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_16, STREAMING_8);
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, ALIGNED, SHIFTED);
     else if (odd_aligned)
-        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_8, STREAMING_16);
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, SHIFTED, ALIGNED);
     else
-        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, STREAMING_8, STREAMING_8);
-}
-#endif
-#else
-#define CHUNK_PADDING 0
-
-#define STREAMING_STORES 0
-
-/* Four pairs `stride` bytes apart, one after another, through the cache. */
-static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
-                                     size_t step, enum store_kind first_stores, enum store_kind second_stores,
-                                     const struct sample_parts *parts)
-{
-    (void)first_stores;
-    (void)second_stores;
-    decode_pair(pair, first, second, parts);
-    decode_pair(pair + stride, first + step, second + step, parts);
-    decode_pair(pair + 2 * stride, first + 2 * step, second + 2 * step, parts);
-    decode_pair(pair + 3 * stride, first + 3 * step, second + 3 * step, parts);
-}
-#endif
-
-/*
- * Decodes `count` pairs lying `stride` bytes apart, from `pair` on: the first
- * sample of pair k goes to first[k * step], the second to second[k * step].
- * Four pairs a turn, so that the loop's own work is shared by eight samples;
- * inline, so that each caller's constant step and kinds of store are compiled
- * into a loop of its own.
- */
-static inline void decode_pairs(const unsigned char *pair, size_t stride, size_t count, double *first,
-                                double *second, size_t step, enum store_kind first_stores,
-                                enum store_kind second_stores, const struct sample_parts *parts)
-{
-    size_t k = 0;
-    for (; k + 4 <= count; k += 4, pair += 4 * stride)
-        decode_four_pairs(pair, stride, first + k * step, second + k * step, step, first_stores, second_stores, parts);
-    for (; k < count; k++, pair += stride)
-        decode_pair(pair, first + k * step, second + k * step, parts);
-}
-
-#if STREAMING_STORES
-/*
- * decode_pairs with a step of 1, streamed past the cache: a pair stored
- * through the cache first brings the first column to 16 bytes' alignment; the
- * second column lies on it too or 8 bytes off it, when it is streamed 8 bytes
- * at a time.
- */
-static void stream_pairs(const unsigned char *pair, size_t stride, size_t count, double *first, double *second,
-                         const struct sample_parts *parts)
-{
-    size_t head = ((uintptr_t)first & 15) != 0 && count > 0 ? 1 : 0;
-    decode_pairs(pair, stride, head, first, second, 1, CACHED, CACHED, parts);
-    pair += head * stride;
-    first += head;
-    second += head;
-    if (((uintptr_t)second & 15) == 0)
-        decode_pairs(pair, stride, count - head, first, second, 1, STREAMING_16, STREAMING_16, parts);
-    else
-        decode_pairs(pair, stride, count - head, first, second, 1, STREAMING_16, STREAMING_8, parts);
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, SHIFTED, SHIFTED);
 }
 #endif
 
@@ -389,7 +428,7 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
     int streaming = streams_past_cache(num_leads, block->matrix_rows);
 #if STREAMING_STORES
     /* Odd lead counts stream their units four at a time, column by column; the few left over go through the cache. */
-    if (streaming && unit_frames == 2) {
+    if (streaming && unit_frames == 2 && units >= 4) {
         size_t streamed = units / 4 * 4;
         stream_odd_leads(chunk + 3 * (s / 2), streamed, block->out + at.frame, block->matrix_rows, num_leads);
         s += streamed * unit_cells;
@@ -406,19 +445,19 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
         double *second = block->out + (int64_t)(second_cell % (size_t)num_leads) * block->matrix_rows + at.frame +
                          (int64_t)(second_cell / (size_t)num_leads);
         if (unit_frames == 1 && !streaming)
-            decode_pairs(pair, 3 * unit_pairs, units, first, second, 1, CACHED, CACHED, parts);
+            decode_pairs(pair, 3 * unit_pairs, units, first, second, 1, parts);
 #if STREAMING_STORES
         else if (unit_frames == 1)
             stream_pairs(pair, 3 * unit_pairs, units, first, second, parts);
 #endif
         else
-            decode_pairs(pair, 3 * unit_pairs, units, first, second, 2, CACHED, CACHED, parts);
+            decode_pairs(pair, 3 * unit_pairs, units, first, second, 2, parts);
     }
     size_t whole = units * unit_cells;
     advance(&at, whole, num_leads);
     store_one_by_one(chunk, s + whole, count - whole, at, block, parts);
 #if STREAMING_STORES
-    /* Streaming stores are ordered by no other store: fenced, they are seen by any thread that learns the block is done. */
+    /* Streaming stores are ordered by no other store: fenced, they are seen by a thread told the block is done. */
     if (streaming)
         _mm_sfence();
 #endif
