@@ -230,21 +230,31 @@ static inline void end_of_column(double *to, __m128d held, enum column_alignment
         _mm_storeh_pd(to - 1, held);
 }
 
-/* decode_pairs with a step of 1, streamed, the first column aligned: the pairs of the turns, the rest left. */
+/* A turn of decode_pairs with a step of 1, streamed, the first column aligned. */
+static inline void stream_pair_turn(const unsigned char *pair, size_t stride, double *first, double *second,
+                                    enum column_alignment second_alignment, __m128d *held, int first_turn)
+{
+    __m128i lanes = four_lanes(pair, stride);
+    __m128i firsts = first_samples(lanes), seconds = second_samples(lanes);
+    stream_four_rows(first, lower_doubles(firsts), upper_doubles(firsts), ALIGNED, held, first_turn);
+    stream_four_rows(second, lower_doubles(seconds), upper_doubles(seconds), second_alignment, held, first_turn);
+}
+
+/*
+ * The whole turns of decode_pairs with a step of 1, streamed, the first column aligned; returns the pairs
+ * they took. The first turn is taken apart, so that the loop asks nothing of the turn it is at.
+ */
 static inline size_t stream_pair_turns(const unsigned char *pair, size_t stride, size_t count, double *first,
                                        double *second, enum column_alignment second_alignment)
 {
+    if (count < 4)
+        return 0;
     __m128d held = _mm_setzero_pd();
-    size_t k = 0;
-    for (; k + 4 <= count; k += 4, pair += 4 * stride) {
-        __m128i lanes = four_lanes(pair, stride);
-        __m128i firsts = first_samples(lanes), seconds = second_samples(lanes);
-        stream_four_rows(first + k, lower_doubles(firsts), upper_doubles(firsts), ALIGNED, &held, k == 0);
-        stream_four_rows(second + k, lower_doubles(seconds), upper_doubles(seconds), second_alignment, &held,
-                         k == 0);
-    }
-    if (k > 0)
-        end_of_column(second + k, held, second_alignment);
+    stream_pair_turn(pair, stride, first, second, second_alignment, &held, 1);
+    size_t k = 4;
+    for (pair += 4 * stride; k + 4 <= count; k += 4, pair += 4 * stride)
+        stream_pair_turn(pair, stride, first + k, second + k, second_alignment, &held, 0);
+    end_of_column(second + k, held, second_alignment);
     return k;
 }
 
@@ -277,6 +287,29 @@ static inline void stream_eight_rows(double *to, __m128i even_rows, __m128i odd_
     stream_four_rows(to + 4, lower_doubles(rows_4567), upper_doubles(rows_4567), alignment, held, 0);
 }
 
+/* A turn of four units of columns 2i and 2i + 1 of stream_odd_lead_units: `both` is pair i, `seconds` pair h + i. */
+static inline void stream_column_pair_turn(const unsigned char *both, const unsigned char *seconds, size_t stride,
+                                           double *even, double *odd, enum column_alignment even_columns,
+                                           enum column_alignment odd_columns, __m128d *even_held, __m128d *odd_held,
+                                           int first_turn)
+{
+    __m128i lanes = four_lanes(both, stride);
+    stream_eight_rows(even, first_samples(lanes), second_samples(four_lanes(seconds, stride)), even_columns,
+                      even_held, first_turn);
+    stream_eight_rows(odd, second_samples(lanes), first_samples(four_lanes(seconds + 3, stride)), odd_columns,
+                      odd_held, first_turn);
+}
+
+/* A turn of four units of the last column of stream_odd_lead_units, whose two pairs are one for one lead. */
+static inline void stream_last_column_turn(const unsigned char *firsts, const unsigned char *seconds, size_t stride,
+                                           int one_lead, double *last, enum column_alignment alignment,
+                                           __m128d *held, int first_turn)
+{
+    __m128i lanes = four_lanes(firsts, stride);
+    __m128i second_lanes = one_lead ? lanes : four_lanes(seconds, stride);
+    stream_eight_rows(last, first_samples(lanes), second_samples(second_lanes), alignment, held, first_turn);
+}
+
 /*
  * Streams `units` units of two frames (a multiple of four) of an odd lead
  * count, from `pairs`, the first unit's first pair, column by column, so that
@@ -298,25 +331,28 @@ static inline void stream_odd_lead_units(const unsigned char *pairs, size_t unit
     for (size_t i = 0; i < h; i++) {
         double *even = column_0 + (int64_t)(2 * i) * rows, *odd = even + rows;
         const unsigned char *both = pairs + 3 * i, *seconds = pairs + 3 * (h + i);
-        for (size_t u = 0; u < units; u += 4, both += 4 * stride, seconds += 4 * stride) {
-            __m128i lanes = four_lanes(both, stride);
-            stream_eight_rows(even + 2 * u, first_samples(lanes), second_samples(four_lanes(seconds, stride)),
-                              even_columns, &even_held, u == 0);
-            stream_eight_rows(odd + 2 * u, second_samples(lanes), first_samples(four_lanes(seconds + 3, stride)),
-                              odd_columns, &odd_held, u == 0);
+        double *even_end = even + 2 * units;
+        stream_column_pair_turn(both, seconds, stride, even, odd, even_columns, odd_columns, &even_held, &odd_held, 1);
+        while ((even += 8) < even_end) {
+            both += 4 * stride;
+            seconds += 4 * stride;
+            odd += 8;
+            stream_column_pair_turn(both, seconds, stride, even, odd, even_columns, odd_columns, &even_held,
+                                    &odd_held, 0);
         }
-        end_of_column(even + 2 * units, even_held, even_columns);
-        end_of_column(odd + 2 * units, odd_held, odd_columns);
+        end_of_column(even, even_held, even_columns);
+        end_of_column(odd + 8, odd_held, odd_columns);
     }
     double *last = column_0 + (int64_t)(num_leads - 1) * rows;
     const unsigned char *firsts = pairs + 3 * h, *seconds = pairs + 3 * (size_t)(num_leads - 1);
-    for (size_t u = 0; u < units; u += 4, firsts += 4 * stride, seconds += 4 * stride) {
-        __m128i lanes = four_lanes(firsts, stride);
-        __m128i second_lanes = h == 0 ? lanes : four_lanes(seconds, stride);
-        stream_eight_rows(last + 2 * u, first_samples(lanes), second_samples(second_lanes), even_columns, &even_held,
-                          u == 0);
+    double *last_end = last + 2 * units;
+    stream_last_column_turn(firsts, seconds, stride, h == 0, last, even_columns, &even_held, 1);
+    while ((last += 8) < last_end) {
+        firsts += 4 * stride;
+        seconds += 4 * stride;
+        stream_last_column_turn(firsts, seconds, stride, h == 0, last, even_columns, &even_held, 0);
     }
-    end_of_column(last + 2 * units, even_held, even_columns);
+    end_of_column(last, even_held, even_columns);
 }
 
 /* stream_odd_lead_units, of four units or more, for the alignment of the even and the odd columns. */

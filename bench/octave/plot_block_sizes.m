@@ -12,9 +12,11 @@ function plot_block_sizes (samples, at_default, at_one, png)
   semilogx (samples, at_default, "-o", "linewidth", 2, samples, at_one, "--s", "linewidth", 2);
   hold on;
   semilogx ([samples(1) / 2, samples(end) * 2], [1, 1], "k:");
-  set (gca (), "xtick", samples, "xticklabel", arrayfun (@(s) sprintf ("%.4g M", s / 1e6), samples, "uniformoutput", false));
+  labels = arrayfun (@(s) sprintf ("%.4g M", s / 1e6), samples, "uniformoutput", false);
+  set (gca (), "xtick", samples, "xticklabel", labels);
+  top = 1.1 * max ([at_default, at_one, 1.2]);
   xlim ([samples(1) / 2, samples(end) * 2]);
-  ylim ([0, 1.1 * max ([at_default, at_one, 1.2])]);
+  ylim ([0, top]);
   grid on;
   xlabel ("samples in the block");
   ylabel ("build time / floor time");
