@@ -1,4 +1,5 @@
-# leadgrab: the entry points. CMake builds into out/; build/ holds link settings.
+# leadgrab: the entry points. CMake builds into out/; cmake/ holds its settings
+# and toolchains, build/ the per-platform link settings.
 OUT := out
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # No "Entering directory" lines from the makes that CMake's build starts.

@@ -16,4 +16,4 @@ list(APPEND LEADGRAB_PLUGIN_COMPILE_OPTIONS -mcpu=v8)
 # platforms/one_base_version leaves the base alone after the link.
 set(LEADGRAB_BASE_VERSION leadgrab.mexsol)
 list(APPEND LEADGRAB_PLUGIN_LINK_OPTIONS -Wl,-soname=leadgrab.mexsol
-     -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/solaris-sparc.map)
+     -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/../build/solaris-sparc.map)
