@@ -43,10 +43,10 @@ enum {
  * processor has them (x86-64), so that no line of it is read from memory
  * before it is written; a smaller one through the cache, where the caller's
  * next look at it finds it. Measured on 2 and 12 leads at the native build's
- * threads, streaming took longer at 4 MB, about as long from 8 to 24 MB, and
- * less from 32 MB up (on 12 leads from 16 MB): the bound is the last cache of
- * the machine measured, 16 MiB. LEADGRAB_STREAMING_BYTES, a whole number in
- * the environment, sets another (0 streams every block).
+ * threads, streaming took longer at 4 MiB, as long at 8 MiB, and less from
+ * 12 to 32 MiB up: the bound is the last cache of the machine measured,
+ * 16 MiB. LEADGRAB_STREAMING_BYTES, a whole number in the environment, sets
+ * another (0 streams every block).
  */
 #define READ_212_STREAMING_BYTES (16 * 1024 * 1024)
 
