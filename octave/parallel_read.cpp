@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #if defined(__linux__)
@@ -217,13 +218,33 @@ int cgroup_cpu_limit(const char *root)
 }
 #endif
 
+#if defined(__linux__)
+/*
+ * The CPU limit of this process's cgroups, read again once LEADGRAB_CPU_LIMIT_MILLISECONDS have passed:
+ * a reading takes some 50 to 120 microseconds, a third of the smallest block read with threads, and a
+ * limit changed while the session runs (a container's or a job's, resized) is followed that soon.
+ */
+static int cpu_limit(void)
+{
+    static std::atomic<int> limit{0};
+    static std::atomic<int64_t> read_at{-1}; /* milliseconds of the steady clock; -1: never */
+    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    int64_t last = read_at.load(std::memory_order_acquire);
+    if (last < 0 || now - last >= LEADGRAB_CPU_LIMIT_MILLISECONDS) {
+        limit.store(cgroup_cpu_limit(""), std::memory_order_relaxed);
+        read_at.store(now, std::memory_order_release);
+    }
+    return limit.load(std::memory_order_relaxed);
+}
+#endif
+
 /* The processors this process may run on, no more than its cgroups' CPU limits allow. */
 static int processors(void)
 {
 #if defined(__linux__)
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        int limit = cgroup_cpu_limit("");
+        int limit = cpu_limit();
         int count = CPU_COUNT(&allowed);
         return limit > 0 && limit < count ? limit : count;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -464,7 +465,8 @@ TEST(CgroupCpuLimit, OfFakeTrees)
 }
 
 // In a cgroup of 1.5 CPUs that this test makes for this process: 2 threads by default, where the
-// processors allow more, and as many as LEADGRAB_THREADS says.
+// processors allow more, and as many as LEADGRAB_THREADS says; back to the threads of before once
+// it has left.
 TEST(ReadingThreads, ByDefaultNoMoreThanTheCgroupsCpuLimit)
 {
     CpuCgroup cgroup("leadgrab-test", 150000, 100000);
@@ -476,11 +478,14 @@ TEST(ReadingThreads, ByDefaultNoMoreThanTheCgroupsCpuLimit)
     ThreadSettings unset(std::nullopt, std::nullopt);
     const int before = reading_threads(int64_t(1) << 40);
     ASSERT_TRUE(cgroup.join()) << "cannot join " << cgroup.procs();
+    // The limit read before is read again once that long has passed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(LEADGRAB_CPU_LIMIT_MILLISECONDS + 10));
     const int by_default = reading_threads(int64_t(1) << 40);
     put_setting("LEADGRAB_THREADS", "5");
     const int told = reading_threads(int64_t(1) << 40);
     put_setting("LEADGRAB_THREADS", std::nullopt);
     ASSERT_TRUE(cgroup.leave());
+    std::this_thread::sleep_for(std::chrono::milliseconds(LEADGRAB_CPU_LIMIT_MILLISECONDS + 10));
     EXPECT_EQ(by_default, std::min(processors, 2));
     EXPECT_EQ(told, 5);
     EXPECT_EQ(reading_threads(int64_t(1) << 40), before);
