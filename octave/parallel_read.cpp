@@ -64,7 +64,7 @@ static int forked_child(void)
 }
 
 #if defined(__linux__)
-/* The first line of the file `folder`/`name`, at most `size` - 1 bytes of it, in `text`; 0 when it cannot be read. */
+/* The first line of the file `folder`/`name`, at most `size` - 1 bytes of it, in `text`; 0 if it cannot be read. */
 static int first_line(const char *folder, const char *name, char *text, int size)
 {
     char path[PATH_MAX];
@@ -153,8 +153,9 @@ static long long hierarchy_cpus(const struct hierarchy *h, const char *root, con
         below = "";
     char folder[PATH_MAX];
     int top = snprintf(folder, sizeof folder, "%s%s", root, mount);
-    if (top >= (int)sizeof folder || snprintf(folder + top, sizeof folder - top, "%s", below) >= (int)sizeof folder - top ||
-        climbs(folder + top))
+    if (top >= (int)sizeof folder)
+        return -1;
+    if (snprintf(folder + top, sizeof folder - top, "%s", below) >= (int)sizeof folder - top || climbs(folder + top))
         return -1;
     long long fewest = 0;
     for (;;) {
@@ -171,8 +172,8 @@ static long long hierarchy_cpus(const struct hierarchy *h, const char *root, con
 int cgroup_cpu_limit(const char *root)
 {
     struct hierarchy hierarchies[2] = {};
-    struct hierarchy *unified = &hierarchies[0], *cpu = &hierarchies[1];
-    unified->unified = 1;
+    struct hierarchy *v2 = &hierarchies[0], *v1_cpu = &hierarchies[1];
+    v2->unified = 1;
     char path[PATH_MAX];
     char *line = NULL;
     size_t size = 0;
@@ -185,7 +186,7 @@ int cgroup_cpu_limit(const char *root)
             if (cgroup == NULL)
                 continue;
             *cgroup++ = '\0';
-            struct hierarchy *h = strcmp(line, "0:") == 0 ? unified : listed(controllers + 1, "cpu") ? cpu : NULL;
+            struct hierarchy *h = strcmp(line, "0:") == 0 ? v2 : listed(controllers + 1, "cpu") ? v1_cpu : NULL;
             if (h != NULL && snprintf(h->cgroup, sizeof h->cgroup, "%s", cgroup) < (int)sizeof h->cgroup)
                 h->listed = 1;
         }
@@ -193,7 +194,7 @@ int cgroup_cpu_limit(const char *root)
     }
     long long fewest = 0;
     snprintf(path, sizeof path, "%s/proc/self/mountinfo", root);
-    if (FILE *file = unified->listed || cpu->listed ? fopen(path, "r") : NULL) {
+    if (FILE *file = v2->listed || v1_cpu->listed ? fopen(path, "r") : NULL) {
         /* id, parent, device, the hierarchy's folder mounted, mount point, ..., " - ", type, source, options */
         while (getline(&line, &size, file) > 0) {
             char mount_root[PATH_MAX], mount[PATH_MAX], type[32], options[1024];
@@ -201,8 +202,8 @@ int cgroup_cpu_limit(const char *root)
             if (rest == NULL || sscanf(line, "%*s %*s %*s %4095s %4095s", mount_root, mount) != 2 ||
                 sscanf(rest + 3, "%31s %*s %1023s", type, options) != 2)
                 continue;
-            struct hierarchy *h = strcmp(type, "cgroup2") == 0                          ? unified
-                                  : strcmp(type, "cgroup") == 0 && listed(options, "cpu") ? cpu
+            struct hierarchy *h = strcmp(type, "cgroup2") == 0                          ? v2
+                                  : strcmp(type, "cgroup") == 0 && listed(options, "cpu") ? v1_cpu
                                                                                           : NULL;
             if (h == NULL || !h->listed || h->read)
                 continue;
@@ -216,19 +217,19 @@ int cgroup_cpu_limit(const char *root)
     free(line);
     return fewest < INT_MAX ? (int)fewest : INT_MAX;
 }
-#endif
 
-#if defined(__linux__)
 /*
- * The CPU limit of this process's cgroups, read again once LEADGRAB_CPU_LIMIT_MILLISECONDS have passed:
- * a reading takes some 50 to 120 microseconds, a third of the smallest block read with threads, and a
- * limit changed while the session runs (a container's or a job's, resized) is followed that soon.
+ * The CPU limit of this process's cgroups, read again once LEADGRAB_CPU_LIMIT_MILLISECONDS have
+ * passed: a reading takes some 50 to 120 microseconds, over a third of the smallest block read with
+ * threads, and a limit changed while the session runs (a container's or a job's, resized) is
+ * followed that soon.
  */
 static int cpu_limit(void)
 {
     static std::atomic<int> limit{0};
     static std::atomic<int64_t> read_at{-1}; /* milliseconds of the steady clock; -1: never */
-    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
+    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
     int64_t last = read_at.load(std::memory_order_acquire);
     if (last < 0 || now - last >= LEADGRAB_CPU_LIMIT_MILLISECONDS) {
         limit.store(cgroup_cpu_limit(""), std::memory_order_relaxed);

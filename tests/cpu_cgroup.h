@@ -21,8 +21,11 @@ public:
         // id:controllers:cgroup, the cpu controller alone or with others ("cpu,cpuacct")
         while (std::getline(cgroups, line)) {
             size_t first = line.find(':'), second = line.find(':', first + 1);
-            if (second != std::string::npos && ("," + line.substr(first + 1, second - first - 1) + ",").find(",cpu,") != std::string::npos)
-                own = "/sys/fs/cgroup/cpu" + (line.substr(second + 1) == "/" ? "" : line.substr(second + 1));
+            if (second == std::string::npos)
+                continue;
+            std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",", cgroup = line.substr(second + 1);
+            if (controllers.find(",cpu,") != std::string::npos)
+                own = "/sys/fs/cgroup/cpu" + (cgroup == "/" ? "" : cgroup);
         }
         if (own.empty()) {
             why_not_ = "this process is in no cgroup of cgroup v1's cpu controller (cgroup v2 alone, or none)";
