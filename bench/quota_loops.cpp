@@ -95,7 +95,8 @@ void print_quota_loops(const QuotaLoops &q, FILE *to)
     if (!q.no_quota.empty())
         std::fprintf(to, "\nthe 2-CPU quota not measured: %s\n", q.no_quota.c_str());
     std::fprintf(to, "\ntargets: default under the quota ≤ 1.10× LEADGRAB_THREADS=2: %s; default without it ≤ 1.10× "
-                     "every processor: %s\nreading the CPU limit: %s µs a call large enough for threads\n",
+                     "every processor: %s\nreading the CPU limit: %s µs, at the first call that uses the default "
+                     "threads and at the first such call once %d ms have passed\n",
                  q.no_quota.empty() ? (q.quota_ok ? "met" : "NOT MET") : "not measured", q.no_quota_ok ? "met" : "NOT MET",
-                 fixed(q.limit_read_seconds * 1e6, 1).c_str());
+                 fixed(q.limit_read_seconds * 1e6, 1).c_str(), LEADGRAB_CPU_LIMIT_MILLISECONDS);
 }
