@@ -2,7 +2,9 @@
 // one reader for every cut of a file, lead count, start and thread count, so
 // that ranges begin on either sample of a pair, hold one frame or several,
 // and the file ends inside any of them; the thread count that the
-// environment and the size of a block give, and the height of a slab.
+// environment, the size of a block and the CPU limit of cgroups give (the
+// limit read from fake trees of cgroups, and in a real one where one can be
+// made), and the height of a slab.
 #include <gtest/gtest.h>
 
 #include <algorithm>
