@@ -11,11 +11,10 @@ static const char *const thread_settings[2] = {"", "LEADGRAB_THREADS=1"};
 std::vector<BlockSize> block_sizes(const OctaveBlock &two_leads, const OctaveBlock &day, int rounds)
 {
     std::vector<BlockSize> sizes = {{two_leads, {}, {}}};
-    for (int64_t samples : {12000000LL, 24000000LL, 100000000LL, 200000000LL})
-        sizes.push_back({{"the whole day's first " + fixed((double)samples / 1e6, 0) + " M samples", day.path, day.leads,
-                          samples / day.leads, 1},
-                         {},
-                         {}});
+    for (int64_t samples : {12000000LL, 24000000LL, 100000000LL, 200000000LL}) {
+        std::string name = "the whole day's first " + fixed((double)samples / 1e6, 0) + " M samples";
+        sizes.push_back({{name, day.path, day.leads, samples / day.leads, 1}, {}, {}});
+    }
     sizes.push_back({day, {}, {}});
     for (BlockSize &size : sizes)
         size.block.reps = size.samples() < 50e6 ? 5 : 1;

@@ -6,9 +6,7 @@
 ## its degree sign).
 ## @end deftypefn
 function plot_block_sizes (samples, at_default, at_one, png)
-  warning ("off", "Octave:gnuplot-graphics");
-  graphics_toolkit ("gnuplot");
-  f = figure ("visible", "off");
+  f = headless_figure ();
   semilogx (samples, at_default, "-o", "linewidth", 2, samples, at_one, "--s", "linewidth", 2);
   hold on;
   semilogx ([samples(1) / 2, samples(end) * 2], [1, 1], "k:");
@@ -21,6 +19,6 @@ function plot_block_sizes (samples, at_default, at_one, png)
   xlabel ("samples in the block");
   ylabel ("build time / floor time");
   title ("leadgrab.oct against its floor by the size of the block");
-  legend ("default threads", "one thread", "location", "southeast");
+  legend ("default threads", "one thread", "location", "northeast");
   print (f, "-dpng", "-S800,500", png);
 endfunction
