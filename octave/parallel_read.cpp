@@ -20,9 +20,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
 #if defined(__linux__)
 #include <sched.h>
 #include <sys/mman.h>
@@ -315,11 +320,12 @@ static int32_t piece_start(const struct pieces_of_block *block, int64_t k)
     return (int32_t)(start < frames ? start : frames);
 }
 
-/* One thread's stream, and whether every piece it read was whole in the file. */
+/* One thread's stream, whether every piece it read was whole in the file, and the reason of a read that failed. */
 struct piece_reader {
     struct pieces_of_block *block;
     FILE *stream;
     int status;
+    int error;
 };
 
 /* Reads pieces, each with one seek, until the counter has handed out the last. */
@@ -327,14 +333,20 @@ static void read_pieces(struct piece_reader *reader)
 {
     struct pieces_of_block *block = reader->block;
     reader->status = READ_212_COMPLETE;
+    reader->error = 0;
     for (;;) {
         int32_t k = block->next_piece.fetch_add(1, std::memory_order_relaxed);
         if (k >= block->pieces)
             return;
         int32_t first = piece_start(block, k), next = piece_start(block, k + 1);
-        if (read_212_rows(reader->stream, block->num_leads, block->initial_sample + first, next - first,
-                          block->num_samples, block->out + first) != READ_212_COMPLETE)
-            reader->status = READ_212_OUTSIDE;
+        int status = read_212_rows(reader->stream, block->num_leads, block->initial_sample + first, next - first,
+                                   block->num_samples, block->out + first);
+        if (status == READ_212_UNREADABLE) {
+            reader->status = status;
+            reader->error = errno;
+        } else if (status == READ_212_OUTSIDE && reader->status == READ_212_COMPLETE) {
+            reader->status = status;
+        }
     }
 }
 
@@ -349,6 +361,27 @@ static int regular_file(FILE *stream)
 {
     struct stat info;
     return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+/*
+ * Whether two streams read one file: the name may have been given to another
+ * file since the caller opened it (a new file renamed over it, as an atomic
+ * save does). Windows has no inode in fstat: it compares the volume and the
+ * file index.
+ */
+static int same_file(FILE *first, FILE *other)
+{
+#if defined(_WIN32)
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return GetFileInformationByHandle((HANDLE)_get_osfhandle(_fileno(first)), &a) &&
+           GetFileInformationByHandle((HANDLE)_get_osfhandle(_fileno(other)), &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+#else
+    struct stat a, b;
+    return fstat(fileno(first), &a) == 0 && fstat(fileno(other), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+#endif
 }
 
 int32_t reading_slab_frames(void)
@@ -377,12 +410,20 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     if (num_samples / block.slab_frames < threads)
         block.slab_frames = 0;
 
-    /* Every stream is opened before any thread starts: one that cannot be had makes fewer readers. */
+    /*
+     * Every stream is opened before any thread starts: one that cannot be had,
+     * or that reads another file than the caller's, makes fewer readers.
+     */
     struct piece_reader readers[LEADGRAB_MAX_THREADS];
     readers[0].stream = stream;
     int count = 1;
-    while (count < threads && (readers[count].stream = open_signal_file(name)) != NULL)
+    while (count < threads && (readers[count].stream = open_signal_file(name)) != NULL) {
+        if (!same_file(stream, readers[count].stream)) {
+            fclose(readers[count].stream);
+            break;
+        }
         count++;
+    }
     for (int k = 0; k < count; k++)
         readers[k].block = &block;
     block.pieces = block.slab_frames == 0 ? count : (num_samples - 1) / block.slab_frames + 1;
@@ -397,13 +438,18 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     for (int k = 1; k < started; k++)
         pthread_join(thread[k], NULL);
 
-    int status = READ_212_COMPLETE;
+    /* A failed read outweighs the end of the file; its reason is left in errno, after the closes. */
+    int status = READ_212_COMPLETE, error = 0;
     for (int k = 0; k < count; k++) {
         if (k > 0)
             fclose(readers[k].stream);
-        if (k < started && readers[k].status != READ_212_COMPLETE)
-            status = READ_212_OUTSIDE;
+        if (k >= started || readers[k].status == READ_212_COMPLETE || status == READ_212_UNREADABLE)
+            continue;
+        status = readers[k].status;
+        error = readers[k].error;
     }
+    if (status == READ_212_UNREADABLE)
+        errno = error;
     return status;
 }
 

@@ -75,14 +75,17 @@ int32_t reading_slab_frames(void);
 /*
  * read_212_block with up to `threads` threads: `stream` is the file `name`
  * opened by the caller, read by the calling thread; each other thread opens
- * `name` again and seeks once for each slab it takes. A block of at least as
+ * `name` again, is kept only where that opens the caller's file (the same
+ * device and inode, or on Windows volume and file index), and seeks once for
+ * each slab it takes. A block of at least as
  * many whole slabs as threads is handed out in slabs, in the file's order, to
  * whichever thread is free; a smaller one is cut into as many ranges of frames
  * as there are streams, as even as the frames allow, one for each. A stream
  * or thread that cannot be had leaves its share to the others; a file that is
  * not a regular file is read by the calling thread alone. Returns what
- * read_212_block returns for the whole block, with every other stream closed
- * and every thread joined.
+ * read_212_block returns for the whole block (a failed read before the end
+ * of the file, its reason in errno), with every other stream closed and every
+ * thread joined.
  */
 int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
                       int32_t num_samples, double *out, int threads);

@@ -532,7 +532,7 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
         size_t got = fread(chunk, 1, wanted, stream);
         if (got < wanted) {
             if (pairs_left > (int64_t)pairs || got + last_byte_unneeded < wanted)
-                return READ_212_OUTSIDE;
+                return ferror(stream) ? READ_212_UNREADABLE : READ_212_OUTSIDE;
             chunk[got] = 0; /* the unneeded third byte of the last pair */
         }
         if (CHUNK_PADDING)
