@@ -22,7 +22,7 @@ std::string context; // the case in hand, for failure lines
 using Calls = std::vector<std::string>;
 
 // The ways a host's error call leaves the plug-in: it returns; it unwinds
-// by longjmp; it throws, as real hosts' does.
+// by longjmp; it throws, as real hosts' error calls do.
 struct ErrorWay {
     const char *name;
     bool unwinds, throws;
