@@ -1,10 +1,13 @@
 # What both ELF plug-ins share. The object carries no runtime of the compiler
-# (no exceptions, RTTI, unwind tables, stack protector, start files or C++
-# library), so it has no initialisation or finalisation function and names no
-# needed library: every host call and C library call stays undefined, bound to
-# what the loading host process provides. Calls that the compiler itself
-# emits are taken from its static helper library.
-set(LEADGRAB_PLUGIN_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-stack-protector)
+# (no exceptions, RTTI, stack protector, start files or C++ library), so it
+# has no initialisation or finalisation function and names no needed library:
+# every host call and C library call stays undefined, bound to what the
+# loading host process provides. Calls that the compiler itself emits are
+# taken from its static helper library. Every function has unwind tables
+# (and the link an index of them, PT_GNU_EH_FRAME): a host's error call
+# throws a C++ exception through the plug-in's frames, which without them
+# ends the host's process.
+set(LEADGRAB_PLUGIN_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fasynchronous-unwind-tables -fno-stack-protector)
 # Large-file streams: a file over 2 GiB opens (fopen64) and every sample that
 # a 32-bit long offset reaches can be read; samples further in count as
 # outside the file.

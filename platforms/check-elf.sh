@@ -6,8 +6,9 @@
 # exactly EXPORTS and whose undefined ones are exactly IMPORTS; that it names
 # no needed library and has no initialisation or finalisation of any kind nor
 # text relocations; its version definitions: BASE_VERSION alone, as the
-# base, or none when BASE_VERSION is "-"; and, for x86, no instruction on the
-# registers of MMX or SSE, which an i686 may lack.
+# base, or none when BASE_VERSION is "-"; unwind tables over its exports;
+# and, for x86, no instruction on the registers of MMX or SSE, which an i686
+# may lack.
 set -u
 object=$1 class=$2 data=$3 machine=$4 exports=$5 imports=$6 base_version=$7
 subject=$object
@@ -38,6 +39,21 @@ done
 sections=$(readelf -S -W "$object")
 for name in .init .fini .init_array .fini_array .preinit_array .ctors .dtors; do
     printf '%s\n' "$sections" | grep -q " $name " && fail "has section $name"
+done
+
+# Unwind tables, found through the GNU_EH_FRAME segment, over each export:
+# a host's error call throws a C++ exception through the plug-in's frames.
+readelf -l -W "$object" | grep -q '^ *GNU_EH_FRAME ' || fail "no GNU_EH_FRAME segment"
+ranges=$(readelf --debug-dump=frames "$object" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\.\([0-9a-f]*\).*/\1 \2/p')
+for name in $exports; do
+    address=$(readelf --dyn-syms -W "$object" | awk -v n="$name" '{ sub(/@.*/, "", $8) } $8 == n { print $2 }')
+    covered=no
+    while read -r start end; do
+        [ -n "$start" ] && [ $((0x$address)) -ge $((0x$start)) ] && [ $((0x$address)) -lt $((0x$end)) ] && covered=yes
+    done <<END
+$ranges
+END
+    [ $covered = yes ] || fail "no unwind table over $name"
 done
 
 versions=$(readelf -V -W "$object")

@@ -5,6 +5,11 @@
 #include <memory>
 #include <set>
 
+#if defined(_WIN32) && defined(__i386__)
+#include <windows.h>
+#define LEADGRAB_STRUCTURED_ERROR 1
+#endif
+
 struct mxArray_tag {
     bool is_text = false;
     std::string text;
@@ -59,6 +64,38 @@ void free_buffers()
     state().buffers.clear();
 }
 
+// What the throwing error call throws.
+struct HostError {};
+
+#ifdef LEADGRAB_STRUCTURED_ERROR
+// The code of a C++ exception raised by a program of Microsoft's compiler.
+const DWORD microsoft_cpp_exception = 0xE06D7363;
+
+// Found by the system in the list of handlers that each frame on the stack
+// links in: for the host's error it unwinds the frames below its own, then
+// resumes in standin::call.
+EXCEPTION_DISPOSITION __cdecl handle_host_error(EXCEPTION_RECORD *record, void *frame, CONTEXT *, void *)
+{
+    if (record->ExceptionCode != microsoft_cpp_exception || (record->ExceptionFlags & EXCEPTION_UNWINDING) != 0)
+        return ExceptionContinueSearch;
+    RtlUnwind(frame, nullptr, record, nullptr);
+    std::longjmp(*state().unwind_to, 1);
+}
+
+// The thread's list of handlers starts at the first word of its block (fs:0).
+EXCEPTION_REGISTRATION_RECORD *first_handler()
+{
+    EXCEPTION_REGISTRATION_RECORD *first;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(first));
+    return first;
+}
+
+void set_first_handler(EXCEPTION_REGISTRATION_RECORD *first)
+{
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(first) : "memory");
+}
+#endif
+
 // Ends the plug-in's call as the host's error does: its buffers go, and
 // control goes back to standin::call.
 [[noreturn]] void unwind()
@@ -67,7 +104,36 @@ void free_buffers()
     if (s.unwind_to == nullptr)
         std::abort(); // an error outside standin::call
     free_buffers();
+    if (s.options.error_throws) {
+#ifdef LEADGRAB_STRUCTURED_ERROR
+        RaiseException(microsoft_cpp_exception, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#else
+        throw HostError();
+#endif
+    }
     std::longjmp(*s.unwind_to, 1);
+}
+
+// Calls the entry; true when an error call left it by longjmp (or, on
+// 32-bit Windows, by a structured exception that resumed here).
+bool enter(standin::Entry entry, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    std::jmp_buf here;
+    state().unwind_to = &here;
+#ifdef LEADGRAB_STRUCTURED_ERROR
+    EXCEPTION_REGISTRATION_RECORD handler = {};
+    handler.Next = first_handler();
+    handler.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(handle_host_error);
+    set_first_handler(&handler);
+#endif
+    // Nothing with a destructor lives in this frame, so a longjmp back here is safe.
+    bool unwound = setjmp(here) != 0;
+    if (!unwound)
+        entry(nlhs, plhs, nrhs, prhs);
+#ifdef LEADGRAB_STRUCTURED_ERROR
+    set_first_handler(handler.Next);
+#endif
+    return unwound;
 }
 
 } // namespace
@@ -119,14 +185,14 @@ std::vector<double> values(const mxArray *array) { return array->data; }
 bool call(Entry entry, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     State &s = state();
-    std::jmp_buf here;
     s.inputs = prhs;
     s.input_count = nrhs;
-    s.unwind_to = &here;
-    // Nothing with a destructor lives in this frame, so a longjmp back here is safe.
-    bool unwound = setjmp(here) != 0;
-    if (!unwound)
-        entry(nlhs, plhs, nrhs, prhs);
+    bool unwound;
+    try {
+        unwound = enter(entry, nlhs, plhs, nrhs, prhs);
+    } catch (const HostError &) {
+        unwound = true;
+    }
     s.unwind_to = nullptr;
     s.inputs = nullptr;
     s.input_count = 0;

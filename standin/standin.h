@@ -22,6 +22,12 @@ struct Options {
     // allocation really fails) it then raises its own error and unwinds,
     // whatever error_unwinds says; the plug-in never sees a null block.
     bool fail_calloc = false;
+    // An error call that unwinds throws, as Octave's and MATLAB's do on
+    // Linux, in place of a longjmp; on 32-bit Windows it raises a structured
+    // exception, as a host built by Microsoft's compiler does. Either is
+    // caught in standin::call; neither needs anything of the plug-in but
+    // its frames' unwind tables (none on 32-bit Windows).
+    bool error_throws = false;
 };
 
 // Forgets every array, buffer and recorded call and takes new options.

@@ -38,6 +38,7 @@ const std::string &fixture_dir()
 struct Mode {
     const char *name;
     bool error_unwinds;
+    bool error_throws;
 };
 
 class TableThroughGateway : public ::testing::TestWithParam<Mode> {};
@@ -48,6 +49,7 @@ TEST_P(TableThroughGateway, GivesTheExpectedMatrixOrError)
         SCOPED_TRACE(c.name);
         standin::Options options;
         options.error_unwinds = GetParam().error_unwinds;
+        options.error_throws = GetParam().error_throws;
         standin::reset(options);
         const mxArray *in[4] = {standin::text(cases::path_of(c, fixture_dir())), standin::number(c.leads),
                                 standin::number(c.initial), standin::number(c.end)};
@@ -73,7 +75,8 @@ TEST_P(TableThroughGateway, GivesTheExpectedMatrixOrError)
 }
 
 INSTANTIATE_TEST_SUITE_P(ErrorCall, TableThroughGateway,
-                         ::testing::Values(Mode{"unwinds", true}, Mode{"returns", false}),
+                         ::testing::Values(Mode{"unwinds", true, false}, Mode{"throws", true, true},
+                                           Mode{"returns", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Inputs that the gateway would pass on unchanged: whole, in range, and a file to open.

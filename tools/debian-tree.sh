@@ -9,12 +9,13 @@
 # one. The first call makes the tree and the clone; later calls with the same
 # DIR run in them as they were left, so a second command follows the first.
 # -a arm64 makes the tree for 64-bit ARM, whose programs the kernel runs
-# through qemu (qemu-user-static, registered with binfmt_misc).
+# through qemu (qemu-user-static, registered with binfmt_misc); -a i386 makes
+# it for 32-bit x86, whose programs an x86-64 kernel runs as they are.
 # Needs root, for debootstrap, chroot and the mounts.
 set -eu
 arch=
 if [ "${1:-}" = -a ]; then arch=${2:-}; shift 2; fi
-[ $# -ge 3 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
+[ $# -ge 3 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
 release=$1 dir=$2; shift 2
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -57,7 +58,9 @@ case $arch in
         grep -q '^flags: .*F' /proc/sys/fs/binfmt_misc/qemu-aarch64 || {
             echo "debian-tree.sh: binfmt_misc runs arm64 programs without qemu-user-static's F flag" \
                 "(see /proc/sys/fs/binfmt_misc/qemu-aarch64)" >&2; exit 1; } ;;
-    *) echo "debian-tree.sh: no way to run programs of $arch here (arm64 or this machine's own)" >&2; exit 2 ;;
+    i386) [ "$(dpkg --print-architecture)" = amd64 ] ||
+        { echo "debian-tree.sh: i386 programs run on an amd64 machine alone" >&2; exit 2; } ;;
+    *) echo "debian-tree.sh: no way to run programs of $arch here (arm64, i386 on amd64, or this machine's own)" >&2; exit 2 ;;
 esac
 
 if [ ! -e "$dir/.leadgrab-tree" ]; then

@@ -56,13 +56,19 @@ struct ThreadRun {
     const char *cases_path, *work_dir;
 };
 
-// The table on a thread of its own: the DLL sees the attach and the detach,
-// and the stand-in host keeps a state for each thread.
+// The table on a thread of its own, its errors unwinding both ways: the DLL
+// sees the attach and the detach, and the stand-in host keeps a state (and
+// on Windows a list of exception handlers) for each thread.
 DWORD WINAPI run_table(LPVOID argument)
 {
     const ThreadRun *run = static_cast<const ThreadRun *>(argument);
-    for (const cases::Case &c : cases::load(run->cases_path).cases)
-        harness::check_case(run->entry, c, run->work_dir, true);
+    standin::Options options;
+    for (const cases::Case &c : cases::load(run->cases_path).cases) {
+        for (bool throws : {false, true}) {
+            options.error_throws = throws;
+            harness::check_case(run->entry, c, run->work_dir, options);
+        }
+    }
     return 0;
 }
 

@@ -3,13 +3,14 @@
 ## other): the shared case table, the argument-count errors, a name of two
 ## rows refused where its columns, read down, name a file, the matrix
 ## becoming ans when no output is asked for, a whole file read by the
-## help's reckoning of its frames, a file read again at once after
-## a failed call, a result too large for any memory raising the host's
-## out-of-memory error with the session going on, a real record, and for the
+## help's reckoning of its frames, no descriptor left and a file read again
+## at once after many failed calls, a result too large for any memory
+## raising the host's out-of-memory error with the session going on (a
+## dimension past the host's index type too), a real record, and for the
 ## native build a result of 64 MB in 2 MB pages where transparent huge pages
 ## are "madvise" or "always" (skipped, saying so, elsewhere).
 
-%!shared cases, fixtures, messages
+%!shared cases, fixtures, messages, too_large
 %! assert_leadgrab_build ();
 %! [cases, fixtures] = leadgrab_cases (getenv ("LEADGRAB_CASES"));
 %! messages = struct ("outside", "leadgrab: Error: Requested samples lie outside the input file.",
@@ -20,6 +21,9 @@
 %! if (strcmp (getenv ("LEADGRAB_BUILD"), "oct"))
 %!   messages.read = "leadgrab: Error: Unable to read input file: Is a directory.";
 %! endif
+%! ## Octave's own answer to a dimension past its index type (32-bit Octave's
+%! ## sizemax is 2^31 - 2).
+%! too_large = "out of memory or dimension too large for Octave's index type";
 
 %!test
 %! failed = {};
@@ -32,7 +36,11 @@
 %!     got = [got " " mat2str(x(:)')];
 %!   catch err
 %!     got = err.message;
-%!     ok = ! isempty (c.error) && strcmp (got, messages.(c.error));
+%!     if (isempty (c.error))
+%!       ok = max (c.rows, c.cols) > sizemax () && strcmp (got, too_large);
+%!     else
+%!       ok = strcmp (got, messages.(c.error));
+%!     endif
 %!   end_try_catch
 %!   if (! ok)
 %!     failed{end+1} = sprintf ("%s gave %s", c.name, got);
@@ -73,14 +81,27 @@
 %! assert (ans, [-40; 50; -60; 70]);
 
 %!test
-%! ## Nothing of a failed call stays open: the file can be read again at once.
-%! c = cases(strcmp ({cases.name}, "past_the_end"));
-%! for k = 1:200
+%! ## Nothing of a failed call stays open: after many failing calls, each
+%! ## error of the table and a wrong argument count in turn, the session
+%! ## holds no more descriptors than before (where /proc/self/fd shows them)
+%! ## and the file can be read again at once.
+%! failing = cases(! cellfun ("isempty", {cases.error}));
+%! descriptors = @() numel (readdir ("/proc/self/fd"));
+%! before = descriptors ();
+%! for k = 1:40
+%!   for c = failing
+%!     try
+%!       leadgrab (c.file, c.leads, c.initial, c.end);
+%!     catch
+%!     end_try_catch
+%!   endfor
 %!   try
-%!     leadgrab (c.file, c.leads, c.initial, c.end);
+%!     leadgrab (c.file, c.leads, c.initial);
 %!   catch
 %!   end_try_catch
 %! endfor
+%! assert (descriptors (), before);
+%! c = cases(strcmp ({cases.name}, "past_the_end"));
 %! assert (leadgrab (c.file, 1, 0, 0), 10);
 
 %!test
@@ -91,7 +112,8 @@
 %!   leadgrab (c.file, 32767, 0, 2147483646);
 %!   error ("a matrix of 2^31 - 1 by 32767 was made");
 %! catch err
-%!   assert (regexp (err.message, '^(leadgrab: failed to allocate \d+ bytes|out of memory)', "once"), 1, err.message);
+%!   ## A host of 32-bit sizes may print the product it overflowed.
+%!   assert (regexp (err.message, '^(leadgrab: failed to allocate -?\d+ bytes|out of memory)', "once"), 1, err.message);
 %! end_try_catch
 %! assert (leadgrab (c.file, 1, 0, 0), 10);
 
@@ -121,15 +143,17 @@
 %!test
 %! ## Negative sizes in range (a frame count of -2^31, the lowest; -2; a lead
 %! ## count of 32768, negative in 16 bits): the MEX build hands them to the
-%! ## host, which refuses them; the native build says what is wrong itself.
+%! ## host, which refuses them (32-bit Octave, whose byte count for -2^31
+%! ## rows wraps to 0, refuses that matrix as it returns, for its index
+%! ## type); the native build says what is wrong itself.
 %! if (strcmp (getenv ("LEADGRAB_BUILD"), "mex"))
-%!   expected = '^leadgrab: failed to allocate -\d+ bytes';
+%!   expected = ['^(leadgrab: failed to allocate -\d+ bytes|' too_large ')'];
 %! else
 %!   expected = '^leadgrab: Error: Requested block has a negative size \(';
 %! endif
 %! for numbers = {{1, 2147483647, -2}, {1, 5, 2}, {32768, 0, 1}}
 %!   try
-%!     leadgrab ("a.dat", numbers{1}{:});
+%!     leadgrab (fullfile (fixtures, "A.dat"), numbers{1}{:});
 %!     error ("a block of negative size was made");
 %!   catch err
 %!     assert (regexp (err.message, expected, "once"), 1, err.message);
