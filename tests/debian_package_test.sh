@@ -1,6 +1,6 @@
 #!/bin/sh
-# sh tests/debian_package_test.sh DEB_DIR ARCHIVE TIME_FILE: what the Debian
-# package's build lets through. tools/check-deb-build.sh against copies of
+# sh tests/debian_package_test.sh DEB_DIR ARCHIVE TIME_FILE BUILD_DIR: what
+# the Debian package's build lets through. tools/check-deb-build.sh against copies of
 # the build in DEB_DIR (what make deb made), each with one fault planted: no
 # self-test or one fewer passed, Octave's end not said or not well, a source
 # package member of another mode or none, an .oct without BIND_NOW or RELRO,
@@ -9,10 +9,12 @@
 # removed). Then three builds of ARCHIVE by a copy of tools/debian-package.sh
 # and octave/debian/: with build options that would leave the self-tests out
 # (they run); with a self-test that kills Octave, and with one that outlasts
-# a time limit of 3 s (each fails, saying so, and leaves no .deb).
+# a time limit of 3 s (each fails, saying so, and leaves no .deb). And the
+# configure of BUILD_DIR, which names the .deb by the changelog, runs again
+# when the changelog or DESCRIPTION changes.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
-deb_dir=$1 archive=$2 time_file=$3
+deb_dir=$1 archive=$2 time_file=$3 build_dir=$4
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/leadgrab-deb-test.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 failed=0
@@ -90,6 +92,11 @@ check "the copyright with ODC-By-1.0 cut short" "quotes no whole ODC-By-1.0" cop
 fresh; repack "rm -r usr/share/lintian"
 check "a lintian warning: the override removed" "W: octave-leadgrab: initial-upload-closes-no-bugs" lintian
 printf '%s\n' "$said" | grep '^E: ' && { echo "FAILED: the .deb repacked gives lintian errors"; failed=1; }
+
+for input in octave/debian/changelog octave/package/DESCRIPTION; do
+    grep -qF "\"$top/$input\"" "$build_dir/CMakeFiles/Makefile.cmake" &&
+        echo "ok: $input is an input of the configure" || { echo "FAILED: $input is not an input of the configure"; failed=1; }
+done
 
 # build NAME EXPECTED [ENV...]: the copy's build of $scratch/archive.tar.gz
 # says EXPECTED (a regular expression) and leaves a .deb, or with EXPECTED
