@@ -1,17 +1,18 @@
 #!/bin/sh
 # sh tests/debian_package_test.sh DEB_DIR ARCHIVE TIME_FILE BUILD_DIR: what
-# the Debian package's build lets through. tools/check-deb-build.sh against copies of
-# the build in DEB_DIR (what make deb made), each with one fault planted: no
-# self-test or one fewer passed, Octave's end not said or not well, a source
-# package member of another mode or none, an .oct without BIND_NOW or RELRO,
-# a compiler line without fortify, a copyright without the record, its
-# attribution or the licence whole, a lintian warning (the override
-# removed). Then three builds of ARCHIVE by a copy of tools/debian-package.sh
-# and octave/debian/: with build options that would leave the self-tests out
-# (they run); with a self-test that kills Octave, and with one that outlasts
-# a time limit of 3 s (each fails, saying so, and leaves no .deb). And the
-# configure of BUILD_DIR, which names the .deb by the changelog, runs again
-# when the changelog or DESCRIPTION changes.
+# the Debian package's build lets through. tools/check-deb-build.sh against
+# copies of the build in DEB_DIR (what make deb made), each with one fault
+# planted: no self-test or one fewer passed, Octave's end not said or not
+# well, a source package member of another mode or none, an .oct without
+# BIND_NOW or RELRO, a compiler line without fortify, a copyright without
+# the record, its attribution or the licence whole, a lintian warning (the
+# override removed). Then three builds of ARCHIVE by a copy of
+# tools/debian-package.sh and octave/debian/: with build options that would
+# leave the self-tests out (they run); with a self-test that kills Octave,
+# and with one that outlasts a time limit of 3 s (dpkg-buildpackage fails in
+# each, saying so, and leaves no .deb). And the configure of BUILD_DIR,
+# which names the .deb by the changelog, runs again when the changelog or
+# DESCRIPTION changes.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 deb_dir=$1 archive=$2 time_file=$3 build_dir=$4
@@ -100,7 +101,8 @@ done
 
 # build NAME EXPECTED [ENV...]: the copy's build of $scratch/archive.tar.gz
 # says EXPECTED (a regular expression) and leaves a .deb, or with EXPECTED
-# starting "fails:", fails saying the rest and leaves none.
+# starting "fails:", fails in dpkg-buildpackage itself saying the rest and
+# leaves none.
 build() {
     name=$1 expected=$2
     shift 2
@@ -108,7 +110,8 @@ build() {
     status=$?
     debs=$(ls "$scratch"/out/*.deb 2>/dev/null | wc -l)
     case $expected in
-        fails:*) [ $status -ne 0 ] && [ "$debs" -eq 0 ] && printf '%s\n' "$said" | grep -qE "${expected#fails:}" ;;
+        fails:*) [ $status -ne 0 ] && [ "$debs" -eq 0 ] && printf '%s\n' "$said" | grep -qE "${expected#fails:}" &&
+            printf '%s\n' "$said" | grep -q '^debian-package.sh: the build failed' ;;
         *) [ $status -eq 0 ] && [ "$debs" -gt 0 ] && printf '%s\n' "$said" | grep -qE "$expected" ;;
     esac && echo "ok: $name" || { echo "FAILED: $name: exits $status, $debs .deb, saying: $said"; failed=1; }
 }
