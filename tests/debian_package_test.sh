@@ -66,7 +66,7 @@ fresh; in_log "/^Summary: /d"
 check "no Summary line" "no Summary line" self-tests
 fresh; in_log "/^self-tests: /d"
 check "Octave's end not said (no time limit)" "says nothing of how the self-tests' Octave ended" self-tests
-fresh; in_log "s/^self-tests: .*/self-tests: Octave ended with status 136 after 0 s (time limit 30 s)/"
+fresh; in_log "s/^self-tests: .*/self-tests: Octave ended with status 136 after 0 s (time limit 60 s)/"
 check "Octave ended with status 136" "status 136" self-tests
 fresh; rm "$scratch"/build/*.dsc
 check "no .dsc" "no source package .dsc" source
