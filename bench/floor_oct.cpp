@@ -4,21 +4,32 @@
  * to Octave as it stands, advised to use 2 MB pages), and writes every cell
  * once with as many threads as leadgrab.oct would read it with, each thread
  * one run of the column-major matrix: thread k cells k * n / T to
- * (k + 1) * n / T - 1 of its n.
+ * (k + 1) * n / T - 1 of its n. The cells are written with streaming stores,
+ * which write a line without first reading it from memory: no reader writes
+ * the matrix with less, short of not having the kernel zero its new pages.
  */
 #include <octave/oct.h>
 
-#include <algorithm>
+#include <emmintrin.h>
+
 #include <thread>
 #include <vector>
 
 #include "parallel_read.h"
 #include "uninitialised_matrix.h"
 
-/* The cell count, not a constant zero, which the compiler would make a memset with stores of another kind. */
+/* The cell count, 16 bytes a store from the first cell on 16 bytes' alignment, fenced as the reader's stores are. */
 static void write_run(double *out, int64_t cells, int64_t first, int64_t next)
 {
-    std::fill(out + first, out + next, (double)cells);
+    double value = (double)cells;
+    int64_t k = first;
+    for (; k < next && ((uintptr_t)(out + k) & 15) != 0; k++)
+        out[k] = value;
+    for (; k + 2 <= next; k += 2)
+        _mm_stream_pd(out + k, _mm_set1_pd(value));
+    for (; k < next; k++)
+        out[k] = value;
+    _mm_sfence();
 }
 
 DEFUN_DLD(bench_floor_oct, args, ,

@@ -1,6 +1,7 @@
 // Instructions per sample, counted by callgrind in the function that does the reading (the
 // kernel's share of fread is not counted) on a slice of the file: this program runs itself under
-// callgrind with --count.
+// callgrind with --count. The slice is stored as the whole block would be: streamed past the cache
+// when the whole block's matrix is larger than READ_212_STREAMING_BYTES.
 #include "instruction_counts.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "leadgrab.h"
 #include "records.h"
 #include "table.h"
 
@@ -33,7 +35,9 @@ static double count(Method method, const Block &b)
 {
     std::string out_file = BENCH_DATA_DIR "/callgrind.out";
     int32_t frames = (int32_t)std::min<int64_t>(b.frames, counted_samples / b.leads);
-    std::string command = valgrind_path() + " --tool=callgrind --callgrind-out-file=" + out_file +
+    bool streamed = (double)b.frames * b.leads * sizeof(double) > READ_212_STREAMING_BYTES;
+    std::string command = std::string(streamed ? "LEADGRAB_STREAMING_BYTES=0 " : "") + valgrind_path() +
+                          " --tool=callgrind --callgrind-out-file=" + out_file +
                           " --toggle-collect=" + method_function(method) + " " + self_path() + " --count " +
                           std::to_string((int)method) + " " + b.path + " " + std::to_string(b.leads) + " " +
                           std::to_string(b.initial) + " " + std::to_string(frames) + " >/dev/null 2>&1";

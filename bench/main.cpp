@@ -2,18 +2,21 @@
 // by side in one run and printed as one table: the native rows (native_rows.cpp: the ways of
 // reading of ways.cpp, timed, with callgrind's instruction counts from instruction_counts.cpp)
 // and the Octave rows (octave_rows.cpp, each figure from an octave-cli of its own:
-// octave_runs.cpp) on the records of records.cpp; then the whole day by threads as a table and a
-// plot (day_threads.cpp).
+// octave_runs.cpp) on the records of records.cpp; then the whole day by threads, and blocks by
+// size, each as a table and a plot (day_threads.cpp, block_sizes.cpp); loops of calls under a CPU
+// quota (quota_loops.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "block_sizes.h"
 #include "day_threads.h"
 #include "instruction_counts.h"
 #include "native_rows.h"
 #include "octave_rows.h"
+#include "quota_loops.h"
 #include "table.h"
 
 int main(int argc, char **argv)
@@ -64,5 +67,23 @@ int main(int argc, char **argv)
     print_day_threads(octave.day_threads, stdout);
     std::string plot = plot_day_threads(octave.day_threads);
     std::printf("\nplot: %s\n", plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : plot.c_str());
+
+    std::printf("\nBlocks by size in Octave, the native build and its floor at the default threads (T) and at one, "
+                "the best of 5 rounds:\n\n");
+    std::vector<BlockSize> sizes = block_sizes(octave.two_leads, octave.day, 5);
+    print_block_sizes(sizes, stdout);
+    bool large_ok = true;
+    for (const BlockSize &s : sizes)
+        large_ok = large_ok && (s.samples() < 12e6 || s.ratio(0) <= 1.10);
+    std::printf("\ntargets: every block from 12 M samples up within 1.10× its floor at the default threads %s; the "
+                "whole day within 1.05× %s (%s×)\n",
+                met(large_ok), met(sizes.back().ratio(0) <= 1.05), fixed(sizes.back().ratio(0), 2).c_str());
+    std::string sizes_plot = plot_block_sizes(sizes);
+    std::printf("\nplot: %s\n", sizes_plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : sizes_plot.c_str());
+
+    std::printf("\nLoops of 8 calls back to back on 100 M samples (ECG-like, 12 leads), the native build, under a "
+                "2-CPU quota (cpu.cfs_quota_us 200000 per cpu.cfs_period_us 100000) and without, each setting in 5 "
+                "rounds of 3 loops, the settings in turn; ms a call:\n\n");
+    print_quota_loops(quota_loops(5), stdout);
     return native.same && octave.same ? 0 : 1;
 }

@@ -119,6 +119,7 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
         {two_lead_name, two_lead, 2, file_size(two_lead) / 3, 30},
         {"ECG-like, 12 leads, 500 Hz", twelve_lead, 12, octave_frames, 10},
     };
+    octave.two_leads = octave_blocks[0];
     NativeRuns twelve_default; // for the row on threads and pages
     for (const OctaveBlock &b : octave_blocks) {
         OctaveRun mex = octave_run("leadgrab", BENCH_MEX_DIR, b, b.reps);
@@ -189,6 +190,7 @@ OctaveRows octave_rows(double reader_12_leads, double floor_12_leads)
                                     [&](int64_t samples) { return repeated_bytes(twelve_lead, samples); },
                                     12 * day_frames),
                              12, day_frames, 3};
+    octave.day = day;
     NativeRuns day_default = native_runs(day, ""), day_single = native_runs(day, one_thread);
     bool day_same = octave_same(BENCH_OCT_DIR, day, day_piece);
     octave.same = octave.same && day_same;

@@ -18,6 +18,7 @@ struct OctaveRows {
     bool oct_mex_floor_ok = true, oct_floor_ok = true, day_floor_ok = true, day_threads_ok = true;
     bool window_ok = true, oct_peak_ok = true, few_leads_ok = true, same = true;
     std::vector<ThreadCount> day_threads; // the whole day by threads
+    OctaveBlock two_leads, day;           // the whole 2-lead record and the whole day, for the blocks by size
 };
 
 // `reader_12_leads` and `floor_12_leads` are the native rows' figures on 12 leads, in ns per

@@ -9,7 +9,7 @@ set(LEADGRAB_PLUGIN_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fno-asynchronous-
 # a 32-bit long offset reaches can be read; samples further in count as
 # outside the file.
 set(LEADGRAB_PLUGIN_DEFINITIONS _FILE_OFFSET_BITS=64)
-set(LEADGRAB_STREAM_CALLS fclose fopen64 fread fseek)
+set(LEADGRAB_STREAM_CALLS fclose ferror fopen64 fread fseek)
 # Old loaders know only the SysV symbol hash table.
 set(LEADGRAB_PLUGIN_LINK_OPTIONS -nostdlib -s -Wl,--hash-style=sysv)
 set(LEADGRAB_PLUGIN_LIBRARIES gcc)

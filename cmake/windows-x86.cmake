@@ -12,7 +12,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # itself emits (the stack probe of a large frame) come from its static
 # helper library. Its headers carry no link time, so that two builds agree.
 set(LEADGRAB_PLUGIN_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
-set(LEADGRAB_STREAM_CALLS fclose fopen fread fseek)
+set(LEADGRAB_STREAM_CALLS fclose ferror fopen fread fseek)
 set(LEADGRAB_PLUGIN_SUFFIX .dll)
 set(LEADGRAB_PLUGIN_LINK_OPTIONS -nostdlib -s -Wl,-e,_leadgrab_dll_entry@12 -Wl,--no-insert-timestamp)
 set(LEADGRAB_PLUGIN_LIBRARIES msvcrt gcc)

@@ -14,7 +14,9 @@
  */
 #include <octave/oct.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
@@ -36,6 +38,14 @@
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     error("leadgrab: %s", text.c_str());
+}
+
+/* The read error with the system's reason: "Error: Unable to read input file: Is a directory." */
+[[noreturn]] static void raise_read_error(int reason)
+{
+    std::string text(LEADGRAB_READ);
+    text.erase(text.find(".\n"));
+    raise_error((text + ": " + strerror(reason) + ".").c_str());
 }
 
 /*
@@ -76,7 +86,10 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
         raise_error(LEADGRAB_OPEN);
     int status = read_212_new_matrix(stream, name.c_str(), num_leads, initial_sample, num_samples,
                                      result.fortran_vec());
+    int reason = errno;
     fclose(stream); /* before the error, which does not return */
+    if (status == READ_212_UNREADABLE)
+        raise_read_error(reason);
     if (status == READ_212_OUTSIDE)
         raise_error(LEADGRAB_OUTSIDE);
     return ovl(result);
@@ -218,6 +231,7 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 %!error <^leadgrab: Error: Requested block has a negative size> leadgrab (file, 40000, 0, 0)
 %!error <^leadgrab: Error: Unable to open input file\.$> leadgrab (fullfile (dir, "none.dat"), 1, 0, 0)
 %!error <^leadgrab: Error: Requested samples lie outside the input file\.$> leadgrab (file, 1, -1, 0)
+%!error <^leadgrab: Error: Unable to (read input file: .+|open input file)\.$> leadgrab (dir, 1, 0, 0)
 %!error <^out of memory> leadgrab (file, 32767, 0, 2147483646)
 
 %!test

@@ -68,6 +68,10 @@
 %       handle. Any other array gives its first element.
 %   Error: Unable to open input file.
 %       The file cannot be opened for reading.
+%   Error: Unable to read input file.
+%       A read of the file failed (an I/O error, a network file system gone,
+%       a folder given as the name); leadgrab.oct adds the system's reason:
+%       "Error: Unable to read input file: Is a directory.".
 %   Error: Requested samples lie outside the input file.
 %       A wanted sample lies before the start of the file (a negative
 %       initial_sample) or past its end; a sample counts as in the file

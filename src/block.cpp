@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "leadgrab.h"
 
@@ -93,26 +94,50 @@ static inline __m128i pair_lane(const unsigned char *pair)
                                    (uint32_t)pair[3] << 24));
 }
 
+/* Four pairs `stride` bytes apart as the four lanes of one register. */
+static inline __m128i four_lanes(const unsigned char *pair, size_t stride)
+{
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_lane(pair), pair_lane(pair + stride)),
+                              _mm_unpacklo_epi32(pair_lane(pair + 2 * stride), pair_lane(pair + 3 * stride)));
+}
+
+/* The lanes' first samples: the low 12 bits, sign-extended by the shifts. */
+static inline __m128i first_samples(__m128i lanes)
+{
+    return _mm_srai_epi32(_mm_slli_epi32(lanes, 20), 20);
+}
+
+/* The lanes' second samples: the third byte plus the middle byte's high nibble, sign-extended and weighted by 256. */
+static inline __m128i second_samples(__m128i lanes)
+{
+    __m128i high_parts = _mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 28), 8);
+    return _mm_add_epi32(high_parts, _mm_srli_epi32(_mm_slli_epi32(lanes, 8), 24));
+}
+
+/* Lanes 0 and 1, then lanes 2 and 3, as doubles. */
+static inline __m128d lower_doubles(__m128i lanes)
+{
+    return _mm_cvtepi32_pd(lanes);
+}
+
+static inline __m128d upper_doubles(__m128i lanes)
+{
+    return _mm_cvtepi32_pd(_mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
 /*
  * Four pairs `stride` bytes apart, decoded side by side in the four lanes of
- * one register: a first sample is the lane's low 12 bits, sign-extended by
- * the shifts; a second is the third byte plus the middle byte's high nibble,
- * sign-extended and weighted by 256. Both are converted to doubles two at a
- * time; with a step of 1 each column takes two 16-byte stores.
+ * one register, the samples converted to doubles two at a time; with a step
+ * of 1 each column takes two 16-byte stores.
  */
 static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
                                      size_t step, const struct sample_parts *parts)
 {
     (void)parts;
-    __m128i lanes = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_lane(pair), pair_lane(pair + stride)),
-                                       _mm_unpacklo_epi32(pair_lane(pair + 2 * stride), pair_lane(pair + 3 * stride)));
-    __m128i firsts = _mm_srai_epi32(_mm_slli_epi32(lanes, 20), 20);
-    __m128i high_parts = _mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 28), 8);
-    __m128i seconds = _mm_add_epi32(high_parts, _mm_srli_epi32(_mm_slli_epi32(lanes, 8), 24));
-    __m128d first_01 = _mm_cvtepi32_pd(firsts);
-    __m128d first_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(firsts, _MM_SHUFFLE(1, 0, 3, 2)));
-    __m128d second_01 = _mm_cvtepi32_pd(seconds);
-    __m128d second_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(seconds, _MM_SHUFFLE(1, 0, 3, 2)));
+    __m128i lanes = four_lanes(pair, stride);
+    __m128i firsts = first_samples(lanes), seconds = second_samples(lanes);
+    __m128d first_01 = lower_doubles(firsts), first_23 = upper_doubles(firsts);
+    __m128d second_01 = lower_doubles(seconds), second_23 = upper_doubles(seconds);
     if (step == 1) {
         _mm_storeu_pd(first, first_01);
         _mm_storeu_pd(first + 2, first_23);
@@ -129,8 +154,20 @@ static inline void decode_four_pairs(const unsigned char *pair, size_t stride, d
         _mm_storeh_pd(second + 3 * step, second_23);
     }
 }
+
+/*
+ * Past the cache every line an ordinary store writes is first read from
+ * memory; a streaming store writes it without that read. x86-64 has them
+ * for 16 aligned bytes.
+ */
+#if defined(__x86_64__) || defined(_M_X64)
+#define STREAMING_STORES 1
+#else
+#define STREAMING_STORES 0
+#endif
 #else
 #define CHUNK_PADDING 0
+#define STREAMING_STORES 0
 
 /* Four pairs `stride` bytes apart, one after another. */
 static inline void decode_four_pairs(const unsigned char *pair, size_t stride, double *first, double *second,
@@ -158,6 +195,181 @@ static inline void decode_pairs(const unsigned char *pair, size_t stride, size_t
     for (; k < count; k++, pair += stride)
         decode_pair(pair, first + k * step, second + k * step, parts);
 }
+
+#if STREAMING_STORES
+/* Where a column's rows lie: on 16 bytes' alignment, or 8 bytes off it. */
+enum column_alignment { ALIGNED, SHIFTED };
+
+/*
+ * Streams four rows of a column, given as two pairs of doubles, to `to`.
+ * Aligned: as two stores. Shifted: as rows -1 and 0, row -1 being the one
+ * held back by the turn before (on a run's first turn row 0 is stored alone,
+ * through the cache), and rows 1 and 2; row 3 is held back in turn, for the
+ * next turn or for end_of_column.
+ */
+static inline void stream_four_rows(double *to, __m128d rows_01, __m128d rows_23, enum column_alignment alignment,
+                                    __m128d *held, int first_turn)
+{
+    if (alignment == ALIGNED) {
+        _mm_stream_pd(to, rows_01);
+        _mm_stream_pd(to + 2, rows_23);
+        return;
+    }
+    if (first_turn)
+        _mm_storel_pd(to, rows_01);
+    else
+        _mm_stream_pd(to - 1, _mm_shuffle_pd(*held, rows_01, 1));
+    _mm_stream_pd(to + 1, _mm_shuffle_pd(rows_01, rows_23, 1));
+    *held = rows_23;
+}
+
+/* The row a shifted column held back last, stored through the cache at `to` - 1. */
+static inline void end_of_column(double *to, __m128d held, enum column_alignment alignment)
+{
+    if (alignment == SHIFTED)
+        _mm_storeh_pd(to - 1, held);
+}
+
+/* A turn of decode_pairs with a step of 1, streamed, the first column aligned. */
+static inline void stream_pair_turn(const unsigned char *pair, size_t stride, double *first, double *second,
+                                    enum column_alignment second_alignment, __m128d *held, int first_turn)
+{
+    __m128i lanes = four_lanes(pair, stride);
+    __m128i firsts = first_samples(lanes), seconds = second_samples(lanes);
+    stream_four_rows(first, lower_doubles(firsts), upper_doubles(firsts), ALIGNED, held, first_turn);
+    stream_four_rows(second, lower_doubles(seconds), upper_doubles(seconds), second_alignment, held, first_turn);
+}
+
+/*
+ * The whole turns of decode_pairs with a step of 1, streamed, the first column aligned; returns the pairs
+ * they took. The first turn is taken apart, so that the loop asks nothing of the turn it is at.
+ */
+static inline size_t stream_pair_turns(const unsigned char *pair, size_t stride, size_t count, double *first,
+                                       double *second, enum column_alignment second_alignment)
+{
+    if (count < 4)
+        return 0;
+    __m128d held = _mm_setzero_pd();
+    stream_pair_turn(pair, stride, first, second, second_alignment, &held, 1);
+    size_t k = 4;
+    for (pair += 4 * stride; k + 4 <= count; k += 4, pair += 4 * stride)
+        stream_pair_turn(pair, stride, first + k, second + k, second_alignment, &held, 0);
+    end_of_column(second + k, held, second_alignment);
+    return k;
+}
+
+/*
+ * decode_pairs with a step of 1, streamed past the cache: a pair stored
+ * through the cache first brings the first column to 16 bytes' alignment; the
+ * second lies on it too or 8 bytes off it. The pairs of a last turn that is
+ * not whole go through the cache.
+ */
+static void stream_pairs(const unsigned char *pair, size_t stride, size_t count, double *first, double *second,
+                         const struct sample_parts *parts)
+{
+    size_t head = ((uintptr_t)first & 15) != 0 && count > 0 ? 1 : 0;
+    decode_pairs(pair, stride, head, first, second, 1, parts);
+    pair += head * stride;
+    first += head;
+    second += head;
+    count -= head;
+    size_t streamed = ((uintptr_t)second & 15) == 0 ? stream_pair_turns(pair, stride, count, first, second, ALIGNED)
+                                                    : stream_pair_turns(pair, stride, count, first, second, SHIFTED);
+    decode_pairs(pair + streamed * stride, stride, count - streamed, first + streamed, second + streamed, 1, parts);
+}
+
+/* Eight rows of a column streamed: row 2u from lane u of `even_rows`, row 2u + 1 from lane u of `odd_rows`. */
+static inline void stream_eight_rows(double *to, __m128i even_rows, __m128i odd_rows, enum column_alignment alignment,
+                                     __m128d *held, int first_turn)
+{
+    __m128i rows_0123 = _mm_unpacklo_epi32(even_rows, odd_rows), rows_4567 = _mm_unpackhi_epi32(even_rows, odd_rows);
+    stream_four_rows(to, lower_doubles(rows_0123), upper_doubles(rows_0123), alignment, held, first_turn);
+    stream_four_rows(to + 4, lower_doubles(rows_4567), upper_doubles(rows_4567), alignment, held, 0);
+}
+
+/* A turn of four units of columns 2i and 2i + 1 of stream_odd_lead_units: `both` is pair i, `seconds` pair h + i. */
+static inline void stream_column_pair_turn(const unsigned char *both, const unsigned char *seconds, size_t stride,
+                                           double *even, double *odd, enum column_alignment even_columns,
+                                           enum column_alignment odd_columns, __m128d *even_held, __m128d *odd_held,
+                                           int first_turn)
+{
+    __m128i lanes = four_lanes(both, stride);
+    stream_eight_rows(even, first_samples(lanes), second_samples(four_lanes(seconds, stride)), even_columns,
+                      even_held, first_turn);
+    stream_eight_rows(odd, second_samples(lanes), first_samples(four_lanes(seconds + 3, stride)), odd_columns,
+                      odd_held, first_turn);
+}
+
+/* A turn of four units of the last column of stream_odd_lead_units, whose two pairs are one for one lead. */
+static inline void stream_last_column_turn(const unsigned char *firsts, const unsigned char *seconds, size_t stride,
+                                           int one_lead, double *last, enum column_alignment alignment,
+                                           __m128d *held, int first_turn)
+{
+    __m128i lanes = four_lanes(firsts, stride);
+    __m128i second_lanes = one_lead ? lanes : four_lanes(seconds, stride);
+    stream_eight_rows(last, first_samples(lanes), second_samples(second_lanes), alignment, held, first_turn);
+}
+
+/*
+ * Streams `units` units of two frames (a multiple of four) of an odd lead
+ * count, from `pairs`, the first unit's first pair, column by column, so that
+ * each line of a column is written whole before the next and none is left
+ * half written for a later pass. Cell c of a unit's first frame and cell
+ * num_leads + c of its second are column c's: with h = (num_leads - 1) / 2,
+ * columns 2i and 2i + 1 (i < h) take both samples of pair i, then the second
+ * sample of pair h + i and the first of pair h + i + 1; the last column takes
+ * the first sample of pair h and the second of the unit's last pair, which
+ * for one lead is pair h itself. `column_0` is lead 0's row of the first
+ * unit; even and odd columns lie as `even_columns` and `odd_columns` say.
+ */
+static inline void stream_odd_lead_units(const unsigned char *pairs, size_t units, double *column_0, int64_t rows,
+                                         int16_t num_leads, enum column_alignment even_columns,
+                                         enum column_alignment odd_columns)
+{
+    size_t stride = 3 * (size_t)num_leads, h = (size_t)(num_leads - 1) / 2;
+    __m128d even_held = _mm_setzero_pd(), odd_held = _mm_setzero_pd();
+    for (size_t i = 0; i < h; i++) {
+        double *even = column_0 + (int64_t)(2 * i) * rows, *odd = even + rows;
+        const unsigned char *both = pairs + 3 * i, *seconds = pairs + 3 * (h + i);
+        double *even_end = even + 2 * units;
+        stream_column_pair_turn(both, seconds, stride, even, odd, even_columns, odd_columns, &even_held, &odd_held, 1);
+        while ((even += 8) < even_end) {
+            both += 4 * stride;
+            seconds += 4 * stride;
+            odd += 8;
+            stream_column_pair_turn(both, seconds, stride, even, odd, even_columns, odd_columns, &even_held,
+                                    &odd_held, 0);
+        }
+        end_of_column(even, even_held, even_columns);
+        end_of_column(odd + 8, odd_held, odd_columns);
+    }
+    double *last = column_0 + (int64_t)(num_leads - 1) * rows;
+    const unsigned char *firsts = pairs + 3 * h, *seconds = pairs + 3 * (size_t)(num_leads - 1);
+    double *last_end = last + 2 * units;
+    stream_last_column_turn(firsts, seconds, stride, h == 0, last, even_columns, &even_held, 1);
+    while ((last += 8) < last_end) {
+        firsts += 4 * stride;
+        seconds += 4 * stride;
+        stream_last_column_turn(firsts, seconds, stride, h == 0, last, even_columns, &even_held, 0);
+    }
+    end_of_column(last, even_held, even_columns);
+}
+
+/* stream_odd_lead_units, of four units or more, for the alignment of the even and the odd columns. */
+static void stream_odd_leads(const unsigned char *pairs, size_t units, double *column_0, int64_t rows,
+                             int16_t num_leads)
+{
+    int even_aligned = ((uintptr_t)column_0 & 15) == 0, odd_aligned = ((uintptr_t)(column_0 + rows) & 15) == 0;
+    if (even_aligned && odd_aligned)
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, ALIGNED, ALIGNED);
+    else if (even_aligned)
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, ALIGNED, SHIFTED);
+    else if (odd_aligned)
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, SHIFTED, ALIGNED);
+    else
+        stream_odd_lead_units(pairs, units, column_0, rows, num_leads, SHIFTED, SHIFTED);
+}
+#endif
 
 /* Where the cells of a block go, and which of its frames start on a pair. */
 struct block_shape {
@@ -197,6 +409,29 @@ static void store_one_by_one(const unsigned char *chunk, size_t s, size_t count,
     }
 }
 
+#if STREAMING_STORES
+/* LEADGRAB_STREAMING_BYTES, a whole number in the environment, stands in for READ_212_STREAMING_BYTES. */
+static int streams_past_cache(int16_t num_leads, int64_t matrix_rows)
+{
+    uint64_t past = READ_212_STREAMING_BYTES;
+    const char *setting = getenv("LEADGRAB_STREAMING_BYTES");
+    char *end = NULL;
+    if (setting != NULL && *setting >= '0' && *setting <= '9') {
+        unsigned long long value = strtoull(setting, &end, 10);
+        if (*end == '\0')
+            past = value;
+    }
+    return num_leads > 0 && matrix_rows > 0 && (uint64_t)matrix_rows * (uint64_t)num_leads > past / sizeof(double);
+}
+#else
+static int streams_past_cache(int16_t num_leads, int64_t matrix_rows)
+{
+    (void)num_leads;
+    (void)matrix_rows;
+    return 0;
+}
+#endif
+
 /*
  * Stores `count` samples of a chunk, from sample `s` on, as the cells from
  * `at` on. The frames between are taken in units that start on a pair and end
@@ -226,6 +461,18 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
 
     size_t units = count / unit_cells;
     size_t unit_pairs = unit_cells / 2;
+    int streaming = streams_past_cache(num_leads, block->matrix_rows);
+#if STREAMING_STORES
+    /* Odd lead counts stream their units four at a time, column by column; the few left over go through the cache. */
+    if (streaming && unit_frames == 2 && units >= 4) {
+        size_t streamed = units / 4 * 4;
+        stream_odd_leads(chunk + 3 * (s / 2), streamed, block->out + at.frame, block->matrix_rows, num_leads);
+        s += streamed * unit_cells;
+        count -= streamed * unit_cells;
+        advance(&at, streamed * unit_cells, num_leads);
+        units -= streamed;
+    }
+#endif
     for (size_t q = 0; q < unit_pairs && units > 0; q++) {
         const unsigned char *pair = chunk + 3 * (s / 2 + q);
         size_t first_cell = 2 * q, second_cell = first_cell + 1;
@@ -233,14 +480,23 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
                         (int64_t)(first_cell / (size_t)num_leads);
         double *second = block->out + (int64_t)(second_cell % (size_t)num_leads) * block->matrix_rows + at.frame +
                          (int64_t)(second_cell / (size_t)num_leads);
-        if (unit_frames == 1)
+        if (unit_frames == 1 && !streaming)
             decode_pairs(pair, 3 * unit_pairs, units, first, second, 1, parts);
+#if STREAMING_STORES
+        else if (unit_frames == 1)
+            stream_pairs(pair, 3 * unit_pairs, units, first, second, parts);
+#endif
         else
             decode_pairs(pair, 3 * unit_pairs, units, first, second, 2, parts);
     }
     size_t whole = units * unit_cells;
     advance(&at, whole, num_leads);
     store_one_by_one(chunk, s + whole, count - whole, at, block, parts);
+#if STREAMING_STORES
+    /* Streaming stores are ordered by no other store: fenced, they are seen by a thread told the block is done. */
+    if (streaming)
+        _mm_sfence();
+#endif
 }
 
 int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32_t num_samples,
@@ -276,7 +532,7 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
         size_t got = fread(chunk, 1, wanted, stream);
         if (got < wanted) {
             if (pairs_left > (int64_t)pairs || got + last_byte_unneeded < wanted)
-                return READ_212_OUTSIDE;
+                return ferror(stream) ? READ_212_UNREADABLE : READ_212_OUTSIDE;
             chunk[got] = 0; /* the unneeded third byte of the last pair */
         }
         if (CHUNK_PADDING)

@@ -54,7 +54,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     }
     int status = read_212_block(stream, num_leads, initial_sample, num_samples, out);
     fclose(stream); /* before the error call, which may not return */
-    if (status == READ_212_OUTSIDE)
+    if (status == READ_212_UNREADABLE)
+        mexErrMsgTxt(LEADGRAB_READ);
+    else if (status == READ_212_OUTSIDE)
         mexErrMsgTxt(LEADGRAB_OUTSIDE);
     mxFree(name);
 }

@@ -1,6 +1,7 @@
 #include "case_table.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -48,7 +49,7 @@ Table load(const std::string &path)
             c.leads = number(leads, line_number);
             c.initial = number(initial, line_number);
             c.end = number(end, line_number);
-            if (first == "outside" || first == "open" || first == "range") {
+            if (first == "outside" || first == "open" || first == "read" || first == "range") {
                 c.error = first;
             } else {
                 std::string colon, value;
@@ -60,8 +61,15 @@ Table load(const std::string &path)
                 if ((long)c.values.size() != c.rows * c.cols)
                     fail();
             }
-            if (c.file != "-" && !table.files.count(c.file))
+            if (c.file != "-" && c.file != "/" && !table.files.count(c.file))
                 fail();
+#if defined(_WIN32)
+            if (c.file == "/") { // a folder does not open there
+                c.error = "open";
+                c.rows = c.cols = 0;
+                c.values.clear();
+            }
+#endif
             table.cases.push_back(c);
         } else {
             fail();
@@ -76,6 +84,8 @@ std::string message(const std::string &error)
         return "Error: Requested samples lie outside the input file.\n";
     if (error == "open")
         return "Error: Unable to open input file.\n";
+    if (error == "read")
+        return "Error: Unable to read input file.\n";
     if (error == "range")
         return "Error: Numeric arguments must be finite and within the 32-bit integer range.\n";
     throw std::runtime_error("no such error: " + error);
@@ -89,11 +99,16 @@ void write_fixtures(const Table &table, const std::string &dir)
         if (!out)
             throw std::runtime_error("cannot write fixture " + name + " in " + dir);
     }
+    std::error_code failed;
+    std::filesystem::create_directory(dir + "/folder.dat", failed);
+    if (failed)
+        throw std::runtime_error("cannot make the folder in " + dir);
 }
 
 std::string path_of(const Case &c, const std::string &dir)
 {
-    return dir + "/" + (c.file == "-" ? std::string("no-such-file") : c.file) + ".dat";
+    const char *special = c.file == "-" ? "no-such-file" : c.file == "/" ? "folder" : nullptr;
+    return dir + "/" + (special ? std::string(special) : c.file) + ".dat";
 }
 
 } // namespace cases

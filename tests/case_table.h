@@ -11,9 +11,9 @@ namespace cases {
 
 struct Case {
     std::string name;
-    std::string file;   // fixture name, or "-" for a file that does not exist
+    std::string file;   // fixture name, "-" for a file that does not exist, "/" for a folder
     double leads, initial, end;
-    std::string error;  // "outside", "open", "range"; empty when a matrix is expected
+    std::string error;  // "outside", "open", "read", "range"; empty when a matrix is expected
     long rows = 0, cols = 0;
     std::vector<double> values; // column-major
 };
@@ -29,8 +29,8 @@ Table load(const std::string &path);
 // The text that the gateway hands the host's error call for an error keyword.
 std::string message(const std::string &error);
 
-// Writes every fixture into `dir` (which must exist); returns the path that a
-// case's FILE names there ("-" gives a path that does not exist).
+// Writes every fixture, and the folder, into `dir` (which must exist); returns
+// the path that a case's FILE names there ("-" gives a path that does not exist).
 void write_fixtures(const Table &table, const std::string &dir);
 std::string path_of(const Case &c, const std::string &dir);
 

@@ -1,8 +1,9 @@
 // Blocks far longer than one fread of the reader, on files that end after a
 // whole pair, a lone byte or the first sample of a pair: every cell against
 // the sample decoded on its own from the file's bytes, and the end of the
-// file found at the first sample that is not in it. And a matrix whose later
-// columns start past 2^31 cells.
+// file found at the first sample that is not in it. Every lead count, start
+// and alignment of the columns, streamed past the cache and through it. And a
+// matrix whose later columns start past 2^31 cells.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "leadgrab.h"
 #include "scratch_dir.h"
+#include "thread_settings.h"
 
 namespace {
 
@@ -65,6 +67,62 @@ TEST(LongBlocks, EveryCellAndTheEndOfTheFile)
                 }
             }
         }
+    }
+}
+
+// Every lead count from 1 to 13 from each start 0 to 3, streamed past the cache (LEADGRAB_STREAMING_BYTES=0
+// streams every block) and through it (the default, for blocks this small): blocks of a frame, of fewer
+// frames than four units, of a few units and a leftover, and of several freads, as rows of a matrix of as
+// many rows or one or two more, from its row 0 or 1, so that each column lies on 16 bytes' alignment or 8
+// bytes off it. Every cell against the file's sample, and the rows around the block left as they were.
+TEST(LongBlocks, StreamedAndCachedEveryLeadCountStartAndAlignment)
+{
+    const int64_t pairs = 40000;
+    std::vector<unsigned char> bytes(3 * pairs);
+    std::mt19937 rng(13);
+    for (unsigned char &b : bytes)
+        b = (unsigned char)(rng() >> 24);
+    const ScratchDir dir("streamed");
+    const std::string path = dir.write("pairs.dat", bytes);
+    struct Rows {
+        int64_t more, first;
+    };
+    const Rows layouts[] = {{0, 0}, {1, 0}, {1, 1}, {2, 1}};
+    for (const char *setting : {"0", ""}) {
+        StreamingBytes streaming(*setting ? std::optional<std::string>(setting) : std::nullopt);
+        int64_t wrong = 0, calls = 0;
+        std::string first_wrong;
+        for (int16_t leads = 1; leads <= 13; leads++)
+            for (int32_t initial = 0; initial < 4; initial++)
+                for (int32_t frames : {1, 7, 9, 19, 6000 / leads}) {
+                    if ((int64_t)(initial + frames) * leads > 2 * pairs)
+                        continue;
+                    for (const Rows &layout : layouts) {
+                        int64_t rows = frames + layout.more;
+                        std::vector<double> matrix((size_t)(rows * leads), -9999);
+                        FILE *stream = std::fopen(path.c_str(), "rb");
+                        ASSERT_NE(stream, nullptr);
+                        int status =
+                            read_212_rows(stream, leads, initial, frames, rows, matrix.data() + layout.first);
+                        std::fclose(stream);
+                        int64_t wrong_here = status != READ_212_COMPLETE;
+                        for (int64_t r = 0; r < rows; r++)
+                            for (int j = 0; j < leads; j++) {
+                                int64_t i = r - layout.first;
+                                bool in_block = i >= 0 && i < frames;
+                                double expected = in_block ? sample_at(bytes, (initial + i) * leads + j) : -9999;
+                                wrong_here += matrix[(size_t)(r + j * rows)] != expected;
+                            }
+                        calls++;
+                        if (wrong_here > 0 && wrong == 0)
+                            first_wrong = std::to_string(frames) + " frames of " + std::to_string(leads) +
+                                          " leads from " + std::to_string(initial) + " at row " +
+                                          std::to_string(layout.first) + " of " + std::to_string(rows);
+                        wrong += wrong_here;
+                    }
+                }
+        EXPECT_EQ(wrong, 0) << "LEADGRAB_STREAMING_BYTES \"" << setting << "\", of " << calls << " calls; first: "
+                            << first_wrong;
     }
 }
 

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(ErrorCall, TableThroughGateway,
 bool reaches_reader_unchanged(const cases::Case &c)
 {
     auto whole = [](double v, double low, double high) { return v == std::trunc(v) && v >= low && v <= high; };
-    return c.file != "-" && c.error != "range" && whole(c.leads, -32768, 32767) &&
+    return c.file != "-" && c.error != "open" && c.error != "range" && whole(c.leads, -32768, 32767) &&
            whole(c.initial, -2147483648.0, 2147483647.0) && whole(c.end, -2147483648.0, 2147483647.0);
 }
 
@@ -118,7 +118,7 @@ TEST_P(TableThroughReader, GivesTheExpectedCellsOrOutside)
             EXPECT_EQ(status, READ_212_COMPLETE);
             EXPECT_EQ(out, c.values);
         } else {
-            EXPECT_EQ(status, READ_212_OUTSIDE);
+            EXPECT_EQ(status, c.error == "read" ? READ_212_UNREADABLE : READ_212_OUTSIDE);
         }
     }
 }

@@ -1,6 +1,6 @@
 // The native build's settings in the environment, for the life of an object
-// (std::nullopt: unset), unset again afterwards: the two thread settings, and
-// the height of a slab.
+// (std::nullopt: unset), unset again afterwards: the two thread settings, the
+// height of a slab, and the size past which the reader streams its stores.
 #ifndef LEADGRAB_THREAD_SETTINGS_H
 #define LEADGRAB_THREAD_SETTINGS_H
 
@@ -18,6 +18,12 @@ inline void put_setting(const char *name, const std::optional<std::string> &valu
         setenv(name, value->c_str(), 1);
     else
         unsetenv(name);
+class StreamingBytes {
+public:
+    explicit StreamingBytes(std::optional<std::string> bytes) { put_setting("LEADGRAB_STREAMING_BYTES", bytes); }
+    ~StreamingBytes() { put_setting("LEADGRAB_STREAMING_BYTES", std::nullopt); }
+};
+
 #endif
 }
 
@@ -39,6 +45,12 @@ class SlabFrames {
 public:
     explicit SlabFrames(std::optional<std::string> frames) { put_setting("LEADGRAB_SLAB_FRAMES", frames); }
     ~SlabFrames() { put_setting("LEADGRAB_SLAB_FRAMES", std::nullopt); }
+};
+
+class StreamingBytes {
+public:
+    explicit StreamingBytes(std::optional<std::string> bytes) { put_setting("LEADGRAB_STREAMING_BYTES", bytes); }
+    ~StreamingBytes() { put_setting("LEADGRAB_STREAMING_BYTES", std::nullopt); }
 };
 
 #endif

@@ -5,9 +5,7 @@
 ## UTF-8 locale, where gnuplot does not warn of its degree sign).
 ## @end deftypefn
 function plot_day_threads (threads, build, floor, png)
-  warning ("off", "Octave:gnuplot-graphics");
-  graphics_toolkit ("gnuplot");
-  f = figure ("visible", "off");
+  f = headless_figure ();
   plot (threads, build, "-o", "linewidth", 2, threads, floor, "--s", "linewidth", 2);
   set (gca (), "xtick", threads);
   right = max (threads) + 1;

@@ -7,6 +7,7 @@
 function [cases, dir] = leadgrab_cases (path)
   dir = tempname ();
   mkdir (dir);
+  mkdir (fullfile (dir, "folder.dat"));
   text = fileread (path);
   lines = strsplit (text, "\n");
   cases = struct ("name", {}, "file", {}, "leads", {}, "initial", {}, "end", {},
@@ -25,6 +26,8 @@ function [cases, dir] = leadgrab_cases (path)
         c.name = words{2};
         if (strcmp (words{3}, "-"))
           c.file = fullfile (dir, "no-such-file.dat");
+        elseif (strcmp (words{3}, "/"))
+          c.file = fullfile (dir, "folder.dat");
         else
           c.file = fullfile (dir, [words{3} ".dat"]);
         endif
@@ -35,12 +38,15 @@ function [cases, dir] = leadgrab_cases (path)
         c.rows = 0;
         c.cols = 0;
         c.values = [];
-        if (any (strcmp (words{8}, {"outside", "open", "range"})))
+        if (any (strcmp (words{8}, {"outside", "open", "read", "range"})))
           c.error = words{8};
         else
           c.rows = str2double (words{8});
           c.cols = str2double (words{9});
           c.values = str2double (words(11:end));
+        endif
+        if (ispc () && strcmp (words{3}, "/"))
+          c.error = "open"; # a folder does not open on Windows
         endif
         cases(end+1) = c;
     endswitch

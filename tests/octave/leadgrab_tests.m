@@ -14,7 +14,12 @@
 %! [cases, fixtures] = leadgrab_cases (getenv ("LEADGRAB_CASES"));
 %! messages = struct ("outside", "leadgrab: Error: Requested samples lie outside the input file.",
 %!                    "open", "leadgrab: Error: Unable to open input file.",
+%!                    "read", "leadgrab: Error: Unable to read input file.",
 %!                    "range", "leadgrab: Error: Numeric arguments must be finite and within the 32-bit integer range.");
+%! ## The native build gives the system's reason; the table's only read error is a folder's.
+%! if (strcmp (getenv ("LEADGRAB_BUILD"), "oct"))
+%!   messages.read = "leadgrab: Error: Unable to read input file: Is a directory.";
+%! endif
 
 %!test
 %! failed = {};

@@ -1,10 +1,11 @@
 ## Parity of the two Octave builds in one session: the native leadgrab.oct
 ## (found on the path as leadgrab) and the MEX build, copied under the name
 ## leadgrab_mex, whose messages carry that name. Every call must give the same
-## matrix from both, or the same message. The one difference allowed is a
-## block that cannot be made: the MEX build's host refuses a negative or too
-## large size with its own message, while the native build says that the
-## size is negative, or gives Octave's out-of-memory error. The calls: the
+## matrix from both, or the same message. Two differences are allowed: the
+## native build's read error names the system's reason after the MEX build's
+## message; and a block that cannot be made: the MEX build's host refuses a
+## negative or too large size with its own message, while the native build
+## says that the size is negative, or gives Octave's out-of-memory error. The calls: the
 ## whole case table; every kind of argument in each place (empty, cell,
 ## struct, function handle, vectors, complex, sparse, single, the integer
 ## classes, logical, characters, NaN and the infinities, values on the range
@@ -38,6 +39,7 @@
 %!    endif
 %!  catch err
 %!    message = regexprep (err.message, '^leadgrab_mex: ', 'leadgrab: ');
+%!    message = regexprep (message, '^(leadgrab: Error: Unable to read input file): .+\.$', '$1.');
 %!  end_try_catch
 %!endfunction
 

@@ -102,6 +102,10 @@ std::vector<Scenario> scenarios()
         change(s);
         return s;
     };
+    auto read_fails_past = [](harness::Subject s) {
+        s.call.read_fails_past = true;
+        return s;
+    };
     io_faults::Plan none, fail_open, fail_seek, reads_end, short_read, truncated, unlinked;
     fail_open.fail_open = true;
     fail_seek.fail_seek = true;
@@ -118,8 +122,9 @@ std::vector<Scenario> scenarios()
         {"before the start", block(path, short_file, 1, -1, 3), none},
         {"no cells past the end", block(path, short_file, 1, 50, 49), none},
         {"missing file", block(missing, std::nullopt, 1, 0, 3), none},
-        {"a directory", block(scratch_dir().path(), Bytes(), 1, 0, 3), none},
-        {"a directory, odd start, no cells", block(scratch_dir().path(), Bytes(), 1, 3, 2), none},
+        {"a directory", read_fails_past(block(scratch_dir().path(), Bytes(), 1, 0, 3)), none},
+        {"a directory, before the start", read_fails_past(block(scratch_dir().path(), Bytes(), 1, -1, 3)), none},
+        {"a directory, odd start, no cells", read_fails_past(block(scratch_dir().path(), Bytes(), 1, 3, 2)), none},
         {"mxCalloc fails", with(block(path, short_file, 1, 0, 3), [](auto &s) { s.call.fail_calloc = true; }), none},
         {"matrix cannot be made", with(block(path, short_file, 1, 0, 3), [](auto &s) { s.call.fail_create = true; }),
          none},
@@ -140,10 +145,13 @@ std::vector<Scenario> scenarios()
         {"fopen gives no stream", block(path, std::nullopt, 1, 0, 3), fail_open},
         {"seek refused", block(path, Bytes(), 1, 2, 5), fail_seek},
         {"seek refused, no cells", block(path, Bytes(), 1, 3, 2), fail_seek},
-        {"read error inside the block", block(big_path, cut(13001), 2, 100, 4999), reads_end},
-        {"read error past the block", block(big_path, cut(13001), 2, 100, 4332), reads_end},
-        {"read error at the last wanted byte", block(big_path, cut(13001), 1, 0, 8667), reads_end},
-        {"read error just past the last wanted byte", block(big_path, cut(13001), 1, 0, 8666), reads_end},
+        {"read error inside the block", read_fails_past(block(big_path, cut(13001), 2, 100, 4999)), reads_end},
+        {"read error past the block", read_fails_past(block(big_path, cut(13001), 2, 100, 4332)), reads_end},
+        {"read error at the last wanted byte", read_fails_past(block(big_path, cut(13001), 1, 0, 8667)), reads_end},
+        {"read error just past the last wanted byte", read_fails_past(block(big_path, cut(13001), 1, 0, 8666)),
+         reads_end},
+        {"read error, the block wholly past it", read_fails_past(block(big_path, cut(13001), 1, 9000, 9001)),
+         reads_end},
         // The stream ends, as the reader sees it, where its first fread came back short.
         {"first of two reads one byte short",
          block(two_chunks_path, Bytes(two_chunks.begin(), two_chunks.begin() + 3 * 16384 - 1), 1, 0, 32768),

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2: s.name.text = nowhere + junk; break;
     case 3: s.name.text = nowhere + junk; s.name.text.resize(40000, junk.empty() ? 'x' : junk[0]); break;
     case 4: s.name.is_text = false; s.name.count = (mwSize)(name_length * 625); break; // up to 40,000
-    case 5: s.name.text = dir; call.file = std::vector<unsigned char>(); break; // a folder reads as nothing
+    case 5: s.name.text = dir; call.file = std::vector<unsigned char>(); call.read_fails_past = true; break; // a folder's read fails
     case 6: s.name.text = ""; break;
     default: s.name.text = file_path; call.file = file; break;
     }

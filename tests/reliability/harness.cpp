@@ -28,7 +28,7 @@ std::string describe(const Subject &s, bool error_unwinds)
         d << "1-by-" << s.name.count << " numbers";
     d << " leads " << s.call.leads << " initial " << s.call.initial << " end " << s.call.end << " file ";
     if (s.call.file)
-        d << s.call.file->size() << " bytes";
+        d << s.call.file->size() << " bytes" << (s.call.read_fails_past ? ", a read past them failing" : "");
     else
         d << "none";
     d << (s.call.fail_calloc ? " mxCalloc fails" : "") << (s.call.fail_create ? " matrix fails" : "")

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@ extern "C" {
 FILE *__real_fopen(const char *path, const char *mode);
 int __real_fseek(FILE *stream, long offset, int origin);
 size_t __real_fread(void *buffer, size_t size, size_t count, FILE *stream);
+int __real_ferror(FILE *stream);
 int __real_fclose(FILE *stream);
 }
 
@@ -22,6 +25,14 @@ thread_local Plan plan;
 thread_local std::string last_path; // the name this thread's last stream was opened with
 std::atomic<long> opens{0}, closes{0};
 std::atomic<long> short_at{-1}; // for every thread
+std::mutex failed_lock;
+std::set<FILE *> failed_streams; // those whose read a plan failed, until they are closed
+
+void fail_stream(FILE *stream)
+{
+    std::lock_guard<std::mutex> hold(failed_lock);
+    failed_streams.insert(stream);
+}
 
 } // namespace
 
@@ -43,6 +54,10 @@ extern "C" FILE *__wrap_fopen(const char *path, const char *mode)
     }
     if (plan.opens_left > 0)
         plan.opens_left--;
+    if (plan.replace_at_open == 0 && std::rename(plan.replacement.c_str(), path) != 0)
+        return nullptr;
+    if (plan.replace_at_open >= 0)
+        plan.replace_at_open--;
     FILE *stream = __real_fopen(path, mode);
     if (stream != nullptr) {
         io_faults::opens++;
@@ -81,13 +96,29 @@ extern "C" size_t __wrap_fread(void *buffer, size_t size, size_t count, FILE *st
     long room = end > position ? end - position : 0;
     size_t fit = (size_t)room / size;
     size_t got = __real_fread(buffer, size, fit < count ? fit : count, stream);
-    if (got < count)
+    if (fit < count) {
+        io_faults::fail_stream(stream);
         errno = EIO;
+    }
     return got;
+}
+
+extern "C" int __wrap_ferror(FILE *stream)
+{
+    {
+        std::lock_guard<std::mutex> hold(io_faults::failed_lock);
+        if (io_faults::failed_streams.count(stream))
+            return 1;
+    }
+    return __real_ferror(stream);
 }
 
 extern "C" int __wrap_fclose(FILE *stream)
 {
+    {
+        std::lock_guard<std::mutex> hold(io_faults::failed_lock);
+        io_faults::failed_streams.erase(stream);
+    }
     io_faults::closes++;
     return __real_fclose(stream);
 }

@@ -1,10 +1,12 @@
 // Faults in the file streams, put between the function and the C library by
-// linking with -Wl,--wrap=fopen,--wrap=fseek,--wrap=fread,--wrap=fclose.
-// Without a plan every call passes straight through.
+// linking with -Wl,--wrap=fopen,--wrap=fseek,--wrap=fread,--wrap=ferror,--wrap=fclose.
+// Without a plan every call passes straight through. A read error that a
+// plan makes sets the stream's error, as ferror reports it, until it is closed.
 #ifndef LEADGRAB_IO_FAULTS_H
 #define LEADGRAB_IO_FAULTS_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace io_faults {
@@ -22,6 +24,8 @@ struct Plan {
     bool first_read_short = false; // the first fread gives one item (byte) less than asked, later ones all
     bool truncate_at_seek = false; // the file is cut to nothing just before the seek
     bool unlink_at_open = false; // the file is removed right after it is opened
+    long replace_at_open = -1;   // when not -1: this many more fopens open the name, then `replacement`
+    std::string replacement;     // is renamed over it just before the next (the plan's one replacement)
     std::vector<Read> *reads = nullptr; // when set, every fread is added to it
 };
 

@@ -1,13 +1,17 @@
 // The native build's parallel reading, through the stream, thread and reader
 // wrappers: the streams it opens beside the caller's and the threads it
 // starts for a block, every frame read once, in slabs or in ranges, and, when
-// a second stream or a thread cannot be had or a read comes back short in
-// one slab, the same answer as one reader, every stream it opened closed and
-// every thread it started joined.
+// a second stream or a thread cannot be had or a read fails in one slab, the
+// same answer as one reader, every stream it opened closed and every thread
+// it started joined; a file replaced between the opens read whole from the
+// caller's file; and the CPU limit of cgroups when one of their files cannot
+// be opened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -234,8 +238,8 @@ TEST(ParallelFaults, EachFrameIsReadOnce)
     }
 }
 
-// A read that comes back short in one slab, on whichever thread reads it: the answer of one reader
-// with the same fault (outside the file), every stream closed and every thread joined.
+// A read that fails in one slab, on whichever thread reads it: the answer of one reader with the
+// same fault (unreadable, the system's reason in errno), every stream closed and every thread joined.
 TEST(ParallelFaults, AShortReadInOneSlab)
 {
     const ScratchDir dir("parallel-short-read");
@@ -248,11 +252,72 @@ TEST(ParallelFaults, AShortReadInOneSlab)
         SCOPED_TRACE("byte " + std::to_string(byte));
         io_faults::short_read_at(byte);
         const Read one = alone(path, leads, 0, frames);
-        const Read split = parallel(path, leads, 0, frames, 6);
+        int reason = 0;
+        const Read split = counted(path, leads, 0, frames, [&](FILE *stream, double *out) {
+            errno = 0;
+            int status = read_212_parallel(stream, path.c_str(), leads, 0, frames, out, 6);
+            reason = errno;
+            return status;
+        });
         io_faults::short_read_at(-1);
-        EXPECT_EQ(one.status, READ_212_OUTSIDE);
+        EXPECT_EQ(one.status, READ_212_UNREADABLE);
+        EXPECT_EQ(reason, EIO);
         expect_read(split, 5, one);
     }
 }
+
+// A new file renamed over the name after the caller opened it (an atomic save), before the first
+// further stream or the third: the stream that opens the new file is closed again, and the block
+// is read whole from the caller's file by the streams opened before it.
+TEST(ParallelFaults, AFileReplacedBetweenTheOpensIsReadFromTheCallersFile)
+{
+    const ScratchDir dir("parallel-replaced");
+    const std::string path = write_record(dir);
+    const int16_t leads = 2;
+    const int32_t frames = 5000;
+    const Read one = alone(path, leads, 0, frames);
+    for (long before : {0L, 2L}) {
+        SCOPED_TRACE(std::to_string(before) + " further streams opened before the replacement");
+        io_faults::Plan plan;
+        plan.replace_at_open = 1 + before; // the caller's open, in counted, comes first
+        plan.replacement = dir.write("new.dat", std::vector<unsigned char>(3 * 5000, 0x5A));
+        io_faults::set(plan);
+        const Read split = parallel(path, leads, 0, frames, 6);
+        io_faults::clear();
+        EXPECT_EQ(split.status, READ_212_COMPLETE);
+        EXPECT_EQ(split.cells, one.cells);
+        EXPECT_EQ(split.streams, before + 1);
+        EXPECT_EQ(split.threads, before);
+        write_record(dir);
+    }
+}
+
+#if defined(__linux__)
+// The CPU limit of a cgroup of 2 CPUs, its files opened one by one (/proc/self/cgroup, mountinfo,
+// cpu.max) when a stream cannot be had for the first, second or third: no limit, and every stream
+// it opened closed.
+TEST(ParallelFaults, ACgroupFileThatCannotBeOpenedSetsNoLimit)
+{
+    const ScratchDir dir("cgroup-faults");
+    for (const char *folder : {"/proc/self", "/sys/fs/cgroup/job"})
+        std::filesystem::create_directories(dir.path() + folder);
+    auto text = [](const std::string &t) { return std::vector<unsigned char>(t.begin(), t.end()); };
+    dir.write("proc/self/cgroup", text("0::/job\n"));
+    dir.write("proc/self/mountinfo", text("30 25 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"));
+    dir.write("sys/fs/cgroup/job/cpu.max", text("200000 100000\n"));
+    for (long opens : {0L, 1L, 2L, -1L}) {
+        SCOPED_TRACE(std::to_string(opens) + " opens left");
+        const long opened = io_faults::opened(), closed = io_faults::closed();
+        io_faults::Plan plan;
+        plan.opens_left = opens;
+        io_faults::set(plan);
+        const int limit = cgroup_cpu_limit(dir.path().c_str());
+        io_faults::clear();
+        EXPECT_EQ(limit, opens == -1 ? 2 : 0);
+        EXPECT_EQ(io_faults::opened() - opened, opens == -1 ? 3 : opens);
+        EXPECT_EQ(io_faults::closed() - closed, io_faults::opened() - opened);
+    }
+}
+#endif
 
 } // namespace

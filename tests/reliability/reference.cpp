@@ -10,6 +10,7 @@ const char *const write_one = "Write one output argument";
 const char *const range = "Error: Numeric arguments must be finite and within the 32-bit integer range.\n";
 const char *const memory = "Insufficient memory in leadgrab\n";
 const char *const open = "Error: Unable to open input file.\n";
+const char *const read = "Error: Unable to read input file.\n";
 const char *const outside = "Error: Requested samples lie outside the input file.\n";
 
 // Pair p is bytes 3p, 3p + 1, 3p + 2. Its first sample is byte 0 with the low
@@ -85,8 +86,9 @@ Outcome expect(const Call &call)
     for (int64_t j = 0; j < o.cols; j++) {
         for (int64_t i = 0; i < o.rows; i++) {
             std::optional<int> v = sample(*call.file, (*initial + i) * o.cols + j);
+            // A block from before the file's start is outside it before anything is read.
             if (!v) {
-                o.errors = {outside};
+                o.errors = {call.read_fails_past && *initial >= 0 ? read : outside};
                 o.values.clear();
                 return o;
             }

@@ -21,6 +21,7 @@ std::optional<int> sample(const Bytes &file, int64_t s);
 struct Call {
     int nlhs = 1, nrhs = 4;
     std::optional<Bytes> file; // the file the name opens; nothing when it opens none
+    bool read_fails_past = false; // a read past those bytes fails (an I/O error, a folder), not ends
     double leads = 1, initial = 0, end = 0;
     bool fail_calloc = false;  // the host cannot allocate the name buffer
     bool fail_create = false;  // the host cannot make the result matrix
@@ -39,7 +40,7 @@ struct Outcome {
 Outcome expect(const Call &call);
 
 extern const char *const write_four, *const usage, *const write_one, *const range, *const memory,
-    *const open, *const outside;
+    *const open, *const read, *const outside;
 
 } // namespace reference
 

@@ -13,8 +13,12 @@ TEST(Reference, GivesEveryCaseOfTheSharedTable)
     for (const cases::Case &c : table.cases) {
         SCOPED_TRACE(c.name);
         reference::Call call;
-        if (c.file != "-")
+        if (c.file == "/") {
+            call.file = reference::Bytes(); // a folder: its first read fails
+            call.read_fails_past = true;
+        } else if (c.file != "-") {
             call.file = table.files.at(c.file);
+        }
         call.leads = c.leads;
         call.initial = c.initial;
         call.end = c.end;
