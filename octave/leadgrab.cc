@@ -261,16 +261,12 @@ DEFUN_DLD(leadgrab, args, nargout, LEADGRAB_HELP)
 
 %!test
 %! ## The sample record that comes with the package: its first frames, and all
-%! ## 21600 frames of its two leads, the last ending the file. A Debian build
-%! ## runs these tests before the package is registered, with the folder it
-%! ## installed into on the load path.
-%! info = pkg ("list", "leadgrab");
-%! if (isempty (info))
-%!   record = file_in_loadpath (fullfile ("examples", "mitdb-100-first-minute.dat"));
-%!   assert (! isempty (record), "the sample record is neither registered nor on the load path");
-%! else
-%!   record = fullfile (info{1}.dir, "examples", "mitdb-100-first-minute.dat");
-%! endif
+%! ## 21600 frames of its two leads, the last ending the file. The record of
+%! ## the package under test, whose folders are on the load path (pkg load
+%! ## puts them there; a Debian build runs these tests before the package is
+%! ## registered), whatever leadgrab pkg has registered.
+%! record = file_in_loadpath (fullfile ("examples", "mitdb-100-first-minute.dat"));
+%! assert (! isempty (record), "the sample record is not on the load path");
 %! assert (leadgrab (record, 2, 0, 9), [repmat([995, 1011], 8, 1); 1000, 1008; 997, 1008]);
 %! x = leadgrab (record, 2, 0, 21599);
 %! assert (size (x), [21600, 2]);

@@ -306,17 +306,17 @@ struct pieces_of_block {
     std::atomic<int32_t> next_piece;
 };
 
-/*
- * The first frame of piece `k`, counted from the block's first; piece `pieces` starts at the block's
- * end. `k` has 64 bits, so that the products with it have too: the end of the last slab,
- * slab_frames x pieces, passes 2^31 - 1 for a block within a slab of that many frames.
- */
-static int32_t piece_start(const struct pieces_of_block *block, int64_t k)
+int32_t slab_count(int32_t num_samples, int32_t slab_frames)
 {
-    int64_t frames = block->num_samples;
-    if (block->slab_frames == 0)
-        return (int32_t)(frames * k / block->pieces);
-    int64_t start = block->slab_frames * k;
+    return (num_samples - 1) / slab_frames + 1;
+}
+
+int32_t piece_start(int32_t num_samples, int32_t pieces, int32_t slab_frames, int64_t k)
+{
+    int64_t frames = num_samples;
+    if (slab_frames == 0)
+        return (int32_t)(frames * k / pieces);
+    int64_t start = slab_frames * k;
     return (int32_t)(start < frames ? start : frames);
 }
 
@@ -338,7 +338,8 @@ static void read_pieces(struct piece_reader *reader)
         int32_t k = block->next_piece.fetch_add(1, std::memory_order_relaxed);
         if (k >= block->pieces)
             return;
-        int32_t first = piece_start(block, k), next = piece_start(block, k + 1);
+        int32_t first = piece_start(block->num_samples, block->pieces, block->slab_frames, k);
+        int32_t next = piece_start(block->num_samples, block->pieces, block->slab_frames, k + 1);
         int status = read_212_rows(reader->stream, block->num_leads, block->initial_sample + first, next - first,
                                    block->num_samples, block->out + first);
         if (status == READ_212_UNREADABLE) {
@@ -426,7 +427,7 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     }
     for (int k = 0; k < count; k++)
         readers[k].block = &block;
-    block.pieces = block.slab_frames == 0 ? count : (num_samples - 1) / block.slab_frames + 1;
+    block.pieces = block.slab_frames == 0 ? count : slab_count(num_samples, block.slab_frames);
     block.next_piece.store(0, std::memory_order_relaxed);
 
     /* The calling thread reads too, and with it whatever the threads that did not start would have. */

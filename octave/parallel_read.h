@@ -73,6 +73,18 @@ void advise_huge_pages(double *out, int64_t cells);
 int32_t reading_slab_frames(void);
 
 /*
+ * How a block of `num_samples` frames is cut into pieces: slabs of
+ * `slab_frames` frames (the last may be lower), slab_count of them, or with
+ * slab_frames 0, `pieces` ranges as even as the frames allow. piece_start
+ * gives the first frame of piece `k`, counted from the block's first; piece
+ * `pieces` starts at the block's end. `k` has 64 bits, so that the products
+ * with it have too: the end of the last slab, slab_frames x pieces, passes
+ * 2^31 - 1 for a block within a slab of that many frames.
+ */
+int32_t slab_count(int32_t num_samples, int32_t slab_frames);
+int32_t piece_start(int32_t num_samples, int32_t pieces, int32_t slab_frames, int64_t k);
+
+/*
  * read_212_block with up to `threads` threads: `stream` is the file `name`
  * opened by the caller, read by the calling thread; each other thread opens
  * `name` again, is kept only where that opens the caller's file (the same

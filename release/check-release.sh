@@ -9,9 +9,11 @@
 # members, in the order of their names (but the .deb's, in dpkg's order),
 # owned by 0/0 in the tars, by root in the .deb, and with no extra
 # attributes in the zip; each plug-in archive's members exactly; that each
-# plug-in in them is the one BUILD_DIR's harness ran against; and that the
+# plug-in in them is the one BUILD_DIR's harness ran against; that the
 # Debian package DEB_NAME holds the native function, its self-tests and the
-# sample record.
+# sample record, and a copyright that names the record's licence and
+# attribution; and that the second build, whose build options would leave
+# the self-tests out, ran them and made the same source package.
 set -u
 source_dir=$1 build_dir=$2 version=$3 deb_name=$4
 release=$build_dir/release
@@ -26,6 +28,8 @@ copy=$work/sources second=$work/build
     umask 077
     export TZ=LEADGRAB-5:30  # a zone 5:30 east of UTC
     unset MAKEFLAGS MFLAGS MAKELEVEL
+    # A user's build options that would leave the .deb's self-tests out.
+    export DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck
     if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source_dir" && pwd -P)" ]; then
         git clone -q --shared --no-checkout "$source_dir" "$copy"
         git -C "$copy" update-ref --no-deref HEAD "$(git -C "$source_dir" rev-parse HEAD)"
@@ -44,6 +48,10 @@ copy=$work/sources second=$work/build
 cmp -s "$release/SHA256SUMS" "$second/release/SHA256SUMS" ||
     fail "the second build's SHA256SUMS differ: $(diff "$release/SHA256SUMS" "$second/release/SHA256SUMS")"
 (cd "$release" && sha256sum -c --quiet SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
+# The same source package too.
+for file in "$build_dir"/deb/*.dsc "$build_dir"/deb/*.orig.tar.gz "$build_dir"/deb/*.debian.tar.xz; do
+    cmp -s "$file" "$second/deb/${file##*/}" || fail "the second build's ${file##*/} differs, or is not there"
+done
 
 # listing ARCHIVE: "MODE NAME" for each member, in the archive's order;
 # a member owned by other than 0/0 (root in a .deb), or with extra
@@ -104,6 +112,8 @@ for member in "/leadgrab-$version/[^/]*-api-v[0-9]*/leadgrab\.oct" "/leadgrab-$v
     "/usr/share/doc/octave-leadgrab/copyright"; do
     printf '%s\n' "$deb_members" | grep -q "$member\$" || fail "$deb_name holds no $member"
 done
+
+sh "$source_dir/tools/check-deb-build.sh" "$release" copyright || fail "$deb_name: its copyright"
 
 [ $failed -eq 0 ] && echo "release: the same bytes from a second build; members and plug-ins as expected"
 exit $failed

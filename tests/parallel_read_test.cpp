@@ -562,6 +562,40 @@ TEST(ReadingSlabFrames, FromTheSettingUpToTwoToTheThirtyOneLessOne)
     }
 }
 
+// The cut of the largest block, INT32_MAX frames, alone (reading it would take 2^31 doubles a lead): in
+// default slabs, in the highest slabs that still make two (two threads), three and one, and in ranges
+// for 2 and 64 streams. Each piece starts where the one before it ends, every slab but the last is
+// whole, and the last piece ends at INT32_MAX, where the end of the last slab, slab_frames x pieces,
+// is past 2^31 - 1 in every case but one.
+TEST(PieceStart, TheLastPieceOfTheLargestBlockEndsAtItsLastFrame)
+{
+    const int32_t frames = INT32_MAX;
+    struct Row {
+        int32_t slab_frames, pieces;
+    } rows[] = {
+        {LEADGRAB_DEFAULT_SLAB_FRAMES, 8192},
+        {INT32_MAX / 2, 3},
+        {INT32_MAX - 1, 2},
+        {INT32_MAX, 1},
+        {0, 2},
+        {0, LEADGRAB_MAX_THREADS},
+    };
+    for (const Row &row : rows) {
+        if (row.slab_frames != 0)
+            EXPECT_EQ(slab_count(frames, row.slab_frames), row.pieces) << row.slab_frames;
+        EXPECT_EQ(piece_start(frames, row.pieces, row.slab_frames, 0), 0) << row.slab_frames;
+        EXPECT_EQ(piece_start(frames, row.pieces, row.slab_frames, row.pieces), INT32_MAX) << row.slab_frames;
+        int wrong = 0;
+        for (int32_t k = 0; k < row.pieces; k++) {
+            int64_t height = (int64_t)piece_start(frames, row.pieces, row.slab_frames, k + 1) -
+                             piece_start(frames, row.pieces, row.slab_frames, k);
+            bool whole = row.slab_frames == 0 || k == row.pieces - 1 ? height > 0 : height == row.slab_frames;
+            if (!whole && wrong++ == 0)
+                ADD_FAILURE() << "slabs of " << row.slab_frames << ": piece " << k << " has " << height << " frames";
+        }
+    }
+}
+
 #if !defined(_WIN32)
 // The thread count in a child forked from this process (a worker of a parallel pool), as its exit status.
 int threads_in_forked_child(std::optional<std::string> threads)

@@ -7,7 +7,8 @@
 # multilib of the cross compiler's own version, not a newer one that apt has;
 # what is installed left out (an older clang with its runtime is enough, a
 # multilib of another version is not); a package that apt lacks named as it
-# stands; and the i386 architecture added where Wine's 32-bit part needs it.
+# stands; the i386 architecture added where Wine's 32-bit part needs it; and
+# what each target says it installs them for.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 stubs=$(mktemp -d "${TMPDIR:-/tmp}/leadgrab-setup-test.XXXXXX") || exit 1
@@ -64,8 +65,16 @@ case_() {
     i386=$(printf '%s\n' "$output" | grep -c 'dpkg --add-architecture i386')
     expected=$(echo $7)
     if [ "$expected" = - ]; then expected_status=0; else expected_status=1; fi
+    case $2 in
+        demo) purpose="the Octave builds and the demo" ;;
+        deb) purpose="the Octave builds and the Debian package" ;;
+        test) purpose="the whole build and its tests" ;;
+    esac
     if [ "$line" != "$expected" ]; then
         echo "FAILED: $1: installs '$line', not '$expected'"
+        failed=1
+    elif [ "$expected" != - ] && ! printf '%s\n' "$output" | grep -q "Debian packages for $purpose that are not installed"; then
+        echo "FAILED: $1: says it installs them for other than $purpose: '$output'"
         failed=1
     elif [ "$status" != "$expected_status" ] || { [ "$expected" = - ] && [ -n "$output" ]; }; then
         echo "FAILED: $1: exits $status, not $expected_status, after '$output'"

@@ -6,10 +6,14 @@
 # binary package for the release and processor of this system, into OUT
 # (made anew): as Debian builds its Octave packages, with dh-octave, whose
 # build installs the package with pkg and runs its self-tests against what
-# it installed, failing when one fails. Every file carries the time in
-# TIME_FILE (SOURCE_DATE_EPOCH), so that the same sources give the same
-# .deb wherever they are built. lintian then checks the result and fails on
-# an error or a warning. The build's own output goes to OUT/build.log.
+# it installed (under a time limit, Octave's status counted:
+# debian/checkvars). Every file carries the time in TIME_FILE
+# (SOURCE_DATE_EPOCH), so that the same sources give the same packages
+# wherever they are built. tools/check-deb-build.sh then checks the result
+# (every self-test ran and passed, the source package's modes, the .oct's
+# hardening, the copyright, lintian's errors and warnings); only a result
+# that passes is moved into OUT. The build's own output goes to
+# OUT/build.log.
 set -eu
 archive=$1 time=$(cat "$2") out=$3
 debian=$(cd "$(dirname "$0")/../octave/debian" && pwd)
@@ -20,31 +24,33 @@ packaged=$(dpkg-parsechangelog -l "$debian/changelog" -S Version)
     echo "debian-package.sh: octave/debian/changelog packages $packaged, the archive is $version" >&2; exit 1; }
 
 rm -rf "$out"
-mkdir -p "$out/build/octave-leadgrab-$version"
 case $out in /*) ;; *) out=$PWD/$out ;; esac
-source=$out/build/octave-leadgrab-$version
-cp "$archive" "$out/build/octave-leadgrab_$version.orig.tar.gz"
+build=$out/build source=$out/build/octave-leadgrab-$version
+mkdir -p "$source"
+cp "$archive" "$build/octave-leadgrab_$version.orig.tar.gz"
 tar -C "$source" --strip-components=1 -xzf "$archive"
 cp -R "$debian" "$source/debian"
 # Its modes as the archive's, whatever the umask of the checkout.
 chmod -R a=rX,u+w "$source/debian"
 
-# The make that started this one passes nothing on, and no build option
-# leaves the self-tests out.
-unset MAKEFLAGS MFLAGS MAKELEVEL DEB_BUILD_OPTIONS
-(cd "$source" && SOURCE_DATE_EPOCH=$time dpkg-buildpackage -us -uc) >"$out/build.log" 2>&1 || {
-    tail -n 40 "$out/build.log" >&2
+# The make that started this one passes nothing on, and no build option or
+# profile leaves the self-tests out.
+unset MAKEFLAGS MFLAGS MAKELEVEL DEB_BUILD_OPTIONS DEB_BUILD_PROFILES
+(cd "$source" && SOURCE_DATE_EPOCH=$time dpkg-buildpackage -us -uc) >"$build/build.log" 2>&1 || {
+    tail -n 40 "$build/build.log" >&2
+    mv "$build/build.log" "$out"
+    rm -rf "$build"
     echo "debian-package.sh: the build failed; its output: $out/build.log" >&2
     exit 1
 }
-grep '^Summary: ' "$out/build.log" | sed 's/^/self-tests as built: /'
+grep -e '^self-tests: ' -e '^Summary: ' "$build/build.log" | sed 's/^Summary: /self-tests as built: &/'
 rm -rf "$source"
-mv "$out"/build/* "$out"
-rmdir "$out/build"
-changes=$(ls "$out"/*.changes)
-status=0
-report=$(lintian --fail-on error,warning --display-info "$changes" 2>&1) || status=$?
-# lintian says so when it runs as root; nothing else comes of it.
-printf '%s\n' "$report" | grep -v '^running with root privileges' || true
-[ $status -eq 0 ] || { echo "debian-package.sh: lintian reports an error or a warning" >&2; exit 1; }
+sh "$(dirname "$0")/check-deb-build.sh" "$build" || {
+    mv "$build/build.log" "$out"
+    rm -rf "$build"
+    echo "debian-package.sh: the packages built fail their checks; the build's output: $out/build.log" >&2
+    exit 1
+}
+mv "$build"/* "$out"
+rmdir "$build"
 ls "$out"/*.deb

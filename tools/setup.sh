@@ -10,7 +10,7 @@ target=${1:-}
 out=${2:-out}
 case $target in
     demo) sections="[demo]" purpose="the Octave builds and the demo" ;;
-    deb) sections="[demo] [deb]" purpose="the Debian package" ;;
+    deb) sections="[demo] [deb]" purpose="the Octave builds and the Debian package" ;;
     test) sections="[demo] [test] [deb]" purpose="the whole build and its tests" ;;
     *) echo "usage: sh tools/setup.sh demo|deb|test [OUT]" >&2; exit 2 ;;
 esac

@@ -60,6 +60,25 @@
 %! assert (regexp (said, '\n *FAIL +0\n', "once"));
 
 %!test
+%! ## The self-tests take the record of the package loaded, whatever leadgrab
+%! ## pkg has registered: here a stale one, alone in a system list of its own,
+%! ## whose folders hold nothing.
+%! system_list = pkg ("global_list");
+%! stale = pkg ("list", "leadgrab"){1};
+%! stale.dir = fullfile (scratch, "stale");
+%! stale.archprefix = stale.dir;
+%! global_packages = {stale};
+%! save ("-text", fullfile (scratch, "stale_packages"), "global_packages");
+%! pkg ("global_list", fullfile (scratch, "stale_packages"));
+%! unwind_protect
+%!   assert (pkg ("list", "leadgrab"){1}.dir, stale.dir);
+%!   [passed, run] = test ("leadgrab", "quiet", stdout);
+%! unwind_protect_cleanup
+%!   pkg ("global_list", system_list);
+%! end_unwind_protect
+%! assert (run > 0 && passed == run, sprintf ("test leadgrab with a stale leadgrab registered: %d of %d passed", passed, run));
+
+%!test
 %! ## demo leadgrab plots five seconds of each lead of the sample record, here
 %! ## into a figure that is not shown.
 %! warning ("off", "Octave:gnuplot-graphics", "local");
