@@ -4,7 +4,11 @@
 # Builds the Debian source package octave-leadgrab, the Octave package
 # ARCHIVE as its upstream tarball with octave/debian/ beside it, and the
 # binary package for the release and processor of this system, into OUT
-# (made anew): as Debian builds its Octave packages, with dh-octave, whose
+# (made anew). The binary package carries this release's version
+# (tools/debian-version.sh) in a changelog entry of its own, written over the
+# source package's as sbuild's --append-to-version writes one, so that every
+# release builds from the same source package. Both are built as Debian
+# builds its Octave packages, with dh-octave, whose
 # build installs the package with pkg and runs its self-tests against what
 # it installed, failing when one fails. Every file carries the time in
 # TIME_FILE (SOURCE_DATE_EPOCH), so that the same sources give the same
@@ -32,7 +36,21 @@ chmod -R a=rX,u+w "$source/debian"
 # The make that started this one passes nothing on, and no build option
 # leaves the self-tests out.
 unset MAKEFLAGS MFLAGS MAKELEVEL DEB_BUILD_OPTIONS
-(cd "$source" && SOURCE_DATE_EPOCH=$time dpkg-buildpackage -us -uc) >"$out/build.log" 2>&1 || {
+binary=$(sh "$(dirname "$0")/debian-version.sh" "$debian/changelog")
+(
+    set -e
+    cd "$source"
+    export SOURCE_DATE_EPOCH=$time
+    dpkg-buildpackage -us -uc -S
+    if [ "$binary" != "$packaged" ]; then
+        . /etc/os-release
+        entry=$(printf '%s (%s) %s; urgency=medium\n\n  * Built for Debian %s.\n\n -- %s  %s\n' \
+            octave-leadgrab "$binary" "$VERSION_CODENAME" "$VERSION_ID" \
+            "$(dpkg-parsechangelog -S Maintainer)" "$(LC_ALL=C date -u -R -d "@$time")")
+        printf '%s\n\n%s\n' "$entry" "$(cat debian/changelog)" >debian/changelog
+    fi
+    dpkg-buildpackage -us -uc -b
+) >"$out/build.log" 2>&1 || {
     tail -n 40 "$out/build.log" >&2
     echo "debian-package.sh: the build failed; its output: $out/build.log" >&2
     exit 1
@@ -41,9 +59,8 @@ grep '^Summary: ' "$out/build.log" | sed 's/^/self-tests as built: /'
 rm -rf "$source"
 mv "$out"/build/* "$out"
 rmdir "$out/build"
-changes=$(ls "$out"/*.changes)
 status=0
-report=$(lintian --fail-on error,warning --display-info "$changes" 2>&1) || status=$?
+report=$(lintian --fail-on error,warning --display-info "$out"/*.changes 2>&1) || status=$?
 # lintian says so when it runs as root; nothing else comes of it.
 printf '%s\n' "$report" | grep -v '^running with root privileges' || true
 [ $status -eq 0 ] || { echo "debian-package.sh: lintian reports an error or a warning" >&2; exit 1; }
