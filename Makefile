@@ -51,12 +51,13 @@ package: configure
 deb: configure
 	@cmake --build $(OUT) --target octave_deb
 
-# out/release/: an archive for each platform plug-in, the Octave package and
-# SHA256SUMS over them; the same commit gives the same bytes.
+# out/release/: an archive for each platform plug-in, the Octave package, the
+# .deb for each of Debian 11, 12 and 13 and SHA256SUMS over them; the same
+# commit gives the same bytes.
 .PHONY: release
 
 release: configure
-	@cmake --build $(OUT) --target release -j $(JOBS)
+	@cmake --build $(OUT) --target release_debian -j $(JOBS)
 
 # The platform plug-ins: out/linux-x86/leadgrab.mexglx,
 # out/solaris-sparc/leadgrab.mexsol, out/windows-x86/leadgrab.dll.

@@ -37,19 +37,17 @@ chmod -R a=rX,u+w "$source/debian"
 # leaves the self-tests out.
 unset MAKEFLAGS MFLAGS MAKELEVEL DEB_BUILD_OPTIONS
 binary=$(sh "$(dirname "$0")/debian-version.sh" "$debian/changelog")
+# release_entry: the changelog with the binary package's entry for this release on top.
+release_entry() {
+    (. /etc/os-release && printf '%s (%s) %s; urgency=medium\n\n  * Built for Debian %s.\n\n -- %s  %s\n\n' \
+        octave-leadgrab "$binary" "$VERSION_CODENAME" "$VERSION_ID" \
+        "$(dpkg-parsechangelog -S Maintainer)" "$(LC_ALL=C date -u -R -d "@$time")")
+    cat debian/changelog
+}
 (
-    set -e
-    cd "$source"
-    export SOURCE_DATE_EPOCH=$time
-    dpkg-buildpackage -us -uc -S
-    if [ "$binary" != "$packaged" ]; then
-        . /etc/os-release
-        entry=$(printf '%s (%s) %s; urgency=medium\n\n  * Built for Debian %s.\n\n -- %s  %s\n' \
-            octave-leadgrab "$binary" "$VERSION_CODENAME" "$VERSION_ID" \
-            "$(dpkg-parsechangelog -S Maintainer)" "$(LC_ALL=C date -u -R -d "@$time")")
-        printf '%s\n\n%s\n' "$entry" "$(cat debian/changelog)" >debian/changelog
-    fi
-    dpkg-buildpackage -us -uc -b
+    cd "$source" && export SOURCE_DATE_EPOCH=$time && dpkg-buildpackage -us -uc -S &&
+        { [ "$binary" = "$packaged" ] || { release_entry >debian/changelog.new && mv debian/changelog.new debian/changelog; }; } &&
+        dpkg-buildpackage -us -uc -b
 ) >"$out/build.log" 2>&1 || {
     tail -n 40 "$out/build.log" >&2
     echo "debian-package.sh: the build failed; its output: $out/build.log" >&2
