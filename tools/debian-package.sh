@@ -60,6 +60,6 @@ rmdir "$out/build"
 status=0
 report=$(lintian --fail-on error,warning --display-info "$out"/*.changes 2>&1) || status=$?
 # lintian says so when it runs as root; nothing else comes of it.
-printf '%s\n' "$report" | grep -v '^running with root privileges' || true
+printf '%s\n' "$report" | grep -v 'running with root privileges' || true
 [ $status -eq 0 ] || { echo "debian-package.sh: lintian reports an error or a warning" >&2; exit 1; }
 ls "$out"/*.deb
