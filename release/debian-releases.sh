@@ -38,6 +38,7 @@ build() {
     cp -R "$tree/root/leadgrab/out/deb" "$build_dir/debian/$1"
 }
 
+echo "release: the .deb for Debian $releases, each built in a tree of its own release in $work"
 # debian-tree.sh installs debootstrap where it is missing: once, before the rest.
 command -v debootstrap >/dev/null || sh "$source_dir/tools/debian-tree.sh" 11 "$work/11" true >"$work/11.log" 2>&1
 for r in $releases; do
