@@ -57,6 +57,7 @@ for r in $releases; do
     case $status in
         0) deb=$(cd "$build_dir/debian/$r" && ls octave-leadgrab_*~deb"$r"_*.deb)
            echo "Debian $r: $deb in $seconds s: $(grep '^self-tests as built: ' "$work/$r.log")"
+           grep '^[IN]: ' "$work/$r.log" | sed 's/^/    lintian: /'
            if [ -e "$release/$deb" ]; then
                cmp -s "$release/$deb" "$build_dir/debian/$r/$deb" ||
                    { echo "FAILED: Debian $r: the tree's $deb differs from this machine's"; failed=1; }
