@@ -69,5 +69,5 @@ for r in $releases; do
         *) tail -n 40 "$work/$r.log"; echo "FAILED: the .deb for Debian $r"; failed=1 ;;
     esac
 done
-[ -z "$missing" ] || echo "release: no .deb for Debian$missing: its tree could not be made (no mirror?)"
+[ -z "$missing" ] || echo "release: without the .deb for Debian$missing, whose tree could not be made (no mirror?)"
 exit $failed
