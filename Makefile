@@ -1,25 +1,52 @@
-# leadgrab: the entry points. CMake builds into out/; build/ holds link settings.
+# leadgrab: the entry points. CMake builds into out/; cmake/ holds its settings
+# and toolchains, build/ the per-platform link settings.
 OUT := out
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # No "Entering directory" lines from the makes that CMake's build starts.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: setup configure octave demo test test-octave clean
+.PHONY: help setup configure octave demo test test-octave clean
+
+# Plain make builds the function for Octave.
+.DEFAULT_GOAL := octave
 
 # The Octave builds and the demo need the [demo] packages of
 # tools/packages.txt alone, and leave out of the configure what lacks its
-# tools; make test needs every part, and its configure stops at a missing tool.
-SETUP := test
+# tools; make test needs every part, and its configure stops at a missing
+# tool. Only the targets that build a part beyond the Octave builds install
+# the test toolchain. WERROR=ON (CI) stops the build at a warning.
+SETUP := demo
 REQUIRE_ALL := OFF
-demo octave package test-octave: SETUP := demo
+WERROR := OFF
+test release linux-x86 solaris-sparc windows-x86 all sanitize fuzz bench: SETUP := test
 deb: SETUP := deb
 test: REQUIRE_ALL := ON
+
+help:
+	@echo "make                the function for Octave (as make octave)"
+	@echo "make octave         both Octave builds: out/octave/oct/leadgrab.oct and out/octave/mex/leadgrab.mex"
+	@echo "make demo           the Octave builds, then the demo on the sample record"
+	@echo "make package        the Octave package out/leadgrab-VERSION.tar.gz, for pkg install"
+	@echo "make deb            the Debian package octave-leadgrab for this system, in out/deb/"
+	@echo "make test-octave    the Octave builds' suites alone"
+	@echo "make test           every build and every suite (installs the whole test toolchain)"
+	@echo "make sanitize       the native suites under ASan, UBSan, LeakSanitizer and TSan"
+	@echo "make fuzz           a fuzz run of FUZZ_SECONDS seconds (60)"
+	@echo "make bench          the benchmark"
+	@echo "make linux-x86      the Linux x86 plug-in, out/linux-x86/leadgrab.mexglx"
+	@echo "make solaris-sparc  the Solaris SPARC plug-in, out/solaris-sparc/leadgrab.mexsol"
+	@echo "make windows-x86    the Windows x86 plug-in, out/windows-x86/leadgrab.dll"
+	@echo "make all            both Octave builds and the three plug-ins"
+	@echo "make release        out/release/: an archive for each plug-in, the Octave package, the .deb, SHA256SUMS"
+	@echo "make setup          the Debian packages the Octave builds need (as make octave installs them)"
+	@echo "make configure      the CMake configure in out/"
+	@echo "make clean          removes out/"
 
 setup:
 	@sh tools/setup.sh $(SETUP) $(OUT)
 
 configure: setup
-	@cmake -S . -B $(OUT) -G "Unix Makefiles" -DLEADGRAB_REQUIRE_ALL=$(REQUIRE_ALL) --log-level=WARNING >/dev/null
+	@cmake -S . -B $(OUT) -G "Unix Makefiles" -DLEADGRAB_REQUIRE_ALL=$(REQUIRE_ALL) -DLEADGRAB_WERROR=$(WERROR) --log-level=WARNING >/dev/null
 
 # The build's own lines are shown only when it fails.
 octave: configure

@@ -38,9 +38,10 @@ if in_octave
                         fullfile (top, 'octave', 'leadgrab.m'), header)) ~= 0
       error ('build_leadgrab: could not write %s', header);
     end
-    mkoctfile (['-I' src], ['-I' help_dir], '-o', target, ...
-               fullfile (top, 'octave', 'leadgrab.cc'), fullfile (top, 'octave', 'parallel_read.cpp'), ...
-               fullfile (top, 'octave', 'open_signal_file.cpp'), fullfile (src, 'block.cpp'));
+    % The files of octave/, and the reader.
+    native = [dir(fullfile (top, 'octave', '*.cc')); dir(fullfile (top, 'octave', '*.cpp'))];
+    sources = cellfun (@(name) fullfile (top, 'octave', name), {native.name}, 'UniformOutput', false);
+    mkoctfile (['-I' src], ['-I' help_dir], '-o', target, sources{:}, fullfile (src, 'block.cpp'));
   catch err
     rmdir (help_dir, 's');
     rethrow (err);

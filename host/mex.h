@@ -1,11 +1,13 @@
 /*
- * The host calls that leadgrab makes, declared for builds against the
- * stand-in host and for the platform plug-ins, whose host is not on this
- * machine. The types follow what a host hands a plug-in: an opaque array
- * handle and signed sizes of pointer width.
+ * The host calls that leadgrab makes, declared for the platform plug-ins,
+ * whose host is not on this machine, and for the builds of the gateway
+ * against the stand-in host (standin/), which implements them. The types
+ * follow what a host hands a plug-in: an opaque array handle and signed
+ * sizes of pointer width. A folder of its own, not src/, so that the Octave
+ * MEX build finds Octave's mex.h and never this one.
  */
-#ifndef LEADGRAB_STANDIN_MEX_H
-#define LEADGRAB_STANDIN_MEX_H
+#ifndef LEADGRAB_HOST_MEX_H
+#define LEADGRAB_HOST_MEX_H
 
 #include <stddef.h>
 

@@ -7,4 +7,4 @@ set(CMAKE_CROSSCOMPILING_EMULATOR /usr/i686-linux-gnu/lib/ld-linux.so.2 --librar
 
 include(${CMAKE_CURRENT_LIST_DIR}/elf.cmake)
 set(LEADGRAB_PLUGIN_SUFFIX .mexglx)
-list(APPEND LEADGRAB_PLUGIN_LINK_OPTIONS -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/linux-x86.map)
+list(APPEND LEADGRAB_PLUGIN_LINK_OPTIONS -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/../build/linux-x86.map)
