@@ -3,7 +3,7 @@
 // reading of ways.cpp, timed, with callgrind's instruction counts from instruction_counts.cpp)
 // and the Octave rows (octave_rows.cpp, each figure from an octave-cli of its own:
 // octave_runs.cpp) on the records of records.cpp; then the whole day by threads as a table and a
-// plot (day_threads.cpp).
+// plot (day_threads.cpp); loops of calls under a CPU quota (quota_loops.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "instruction_counts.h"
 #include "native_rows.h"
 #include "octave_rows.h"
+#include "quota_loops.h"
 #include "table.h"
 
 int main(int argc, char **argv)
@@ -64,5 +65,10 @@ int main(int argc, char **argv)
     print_day_threads(octave.day_threads, stdout);
     std::string plot = plot_day_threads(octave.day_threads);
     std::printf("\nplot: %s\n", plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : plot.c_str());
+
+    std::printf("\nLoops of 8 calls back to back on 100 M samples (ECG-like, 12 leads), the native build, under a "
+                "2-CPU quota (cpu.cfs_quota_us 200000 per cpu.cfs_period_us 100000) and without, each setting in 5 "
+                "rounds of 3 loops, the settings in turn; ms a call:\n\n");
+    print_quota_loops(quota_loops(5), stdout);
     return native.same && octave.same ? 0 : 1;
 }

@@ -34,6 +34,11 @@ static std::string octave_arguments(const OctaveBlock &b)
     return "'" + b.path + "', " + std::to_string(b.leads) + ", " + std::to_string(b.frames);
 }
 
+std::string octave_output(const std::string &eval, const std::string &leadgrab_dir, const std::string &environment)
+{
+    return run_capture(octave_command(eval, leadgrab_dir, environment));
+}
+
 OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps,
                      const std::string &environment)
 {

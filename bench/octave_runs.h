@@ -28,6 +28,10 @@ struct OctaveRun {
 OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps,
                      const std::string &environment = "");
 
+// What an octave-cli that evaluates `eval`, with the build in `leadgrab_dir` (none when empty) on the
+// path and `environment` added to its environment, printed, its errors too.
+std::string octave_output(const std::string &eval, const std::string &leadgrab_dir, const std::string &environment);
+
 // Whether the build in `leadgrab_dir` gives the decoder's cells for the first, middle and last
 // `piece` frames of the block it reads whole.
 bool octave_same(const std::string &leadgrab_dir, const OctaveBlock &b, int64_t piece);

@@ -13,11 +13,14 @@
 
 #include "open_signal_file.h"
 
+#include <limits.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #if defined(__linux__)
@@ -60,12 +63,192 @@ static int forked_child(void)
 #endif
 }
 
+#if defined(__linux__)
+/* The first line of the file `folder`/`name`, at most `size` - 1 bytes of it, in `text`; 0 if it cannot be read. */
+static int first_line(const char *folder, const char *name, char *text, int size)
+{
+    char path[PATH_MAX];
+    if (snprintf(path, sizeof path, "%s/%s", folder, name) >= (int)sizeof path)
+        return 0;
+    FILE *file = fopen(path, "r");
+    if (file == NULL)
+        return 0;
+    int read = fgets(text, size, file) != NULL;
+    fclose(file);
+    return read;
+}
+
+/* The CPUs that `quota` of CPU time in each `period` allow, rounded up; 0 when either is not above 0 (no limit). */
+static long long quota_cpus(long long quota, long long period)
+{
+    if (quota <= 0 || period <= 0)
+        return 0;
+    return quota / period + (quota % period != 0);
+}
+
+/*
+ * The CPUs that the cgroup folder `folder` allows, 0 for no limit: cgroup v2's cpu.max holds the quota
+ * ("max" for none) and the period; cgroup v1's cpu controller has them in two files, -1 for none.
+ */
+static long long folder_cpus(const char *folder, int unified)
+{
+    char text[64];
+    long long quota = 0, period = 0;
+    if (unified)
+        return first_line(folder, "cpu.max", text, sizeof text) && sscanf(text, "%lld %lld", &quota, &period) == 2
+                   ? quota_cpus(quota, period)
+                   : 0;
+    if (!first_line(folder, "cpu.cfs_quota_us", text, sizeof text) || sscanf(text, "%lld", &quota) != 1 ||
+        !first_line(folder, "cpu.cfs_period_us", text, sizeof text) || sscanf(text, "%lld", &period) != 1)
+        return 0;
+    return quota_cpus(quota, period);
+}
+
+/* Whether `list`, words parted by commas, holds `word`. */
+static int listed(const char *list, const char *word)
+{
+    size_t length = strlen(word);
+    for (const char *at = list;; at++) {
+        if (strncmp(at, word, length) == 0 && (at[length] == ',' || at[length] == '\0'))
+            return 1;
+        at = strchr(at, ',');
+        if (at == NULL)
+            return 0;
+    }
+}
+
+/* Whether `path` holds a folder ".." */
+static int climbs(const char *path)
+{
+    for (const char *at = strstr(path, "/.."); at != NULL; at = strstr(at + 1, "/.."))
+        if (at[3] == '/' || at[3] == '\0')
+            return 1;
+    return 0;
+}
+
+/* The process's place in one hierarchy of cgroups: cgroup v2's, or the one v1's cpu controller is in. */
+struct hierarchy {
+    int unified;
+    int listed;            /* /proc/self/cgroup names the process's cgroup in it */
+    int read;              /* its limits have been read through a mount */
+    char cgroup[PATH_MAX]; /* that cgroup, from the hierarchy's root */
+};
+
+/*
+ * The fewest CPUs that the cgroups of `h` from the process's own up to the top of the mount at
+ * `mount` (beneath `root`) allow, 0 for no limit; -1 when the process's cgroup is not within what
+ * the mount shows of the hierarchy (from `mount_root` down), or lies above its top (a path with
+ * "..", as a process outside a cgroup namespace sees its cgroup).
+ */
+static long long hierarchy_cpus(const struct hierarchy *h, const char *root, const char *mount, const char *mount_root)
+{
+    const char *below = h->cgroup;
+    size_t length = strlen(mount_root);
+    if (strcmp(mount_root, "/") != 0) {
+        if (strncmp(below, mount_root, length) != 0 || (below[length] != '/' && below[length] != '\0'))
+            return -1;
+        below += length;
+    }
+    if (strcmp(below, "/") == 0)
+        below = "";
+    char folder[PATH_MAX];
+    int top = snprintf(folder, sizeof folder, "%s%s", root, mount);
+    if (top >= (int)sizeof folder)
+        return -1;
+    if (snprintf(folder + top, sizeof folder - top, "%s", below) >= (int)sizeof folder - top || climbs(folder + top))
+        return -1;
+    long long fewest = 0;
+    for (;;) {
+        long long cpus = folder_cpus(folder, h->unified);
+        if (cpus > 0 && (fewest == 0 || cpus < fewest))
+            fewest = cpus;
+        char *slash = strrchr(folder + top, '/');
+        if (slash == NULL)
+            return fewest;
+        *slash = '\0';
+    }
+}
+
+int cgroup_cpu_limit(const char *root)
+{
+    struct hierarchy hierarchies[2] = {};
+    struct hierarchy *v2 = &hierarchies[0], *v1_cpu = &hierarchies[1];
+    v2->unified = 1;
+    char path[PATH_MAX];
+    char *line = NULL;
+    size_t size = 0;
+    snprintf(path, sizeof path, "%s/proc/self/cgroup", root);
+    if (FILE *file = fopen(path, "r")) {
+        /* id:controllers:cgroup, the id 0 and no controllers for cgroup v2 */
+        while (getline(&line, &size, file) > 0) {
+            line[strcspn(line, "\n")] = '\0';
+            char *controllers = strchr(line, ':'), *cgroup = controllers ? strchr(controllers + 1, ':') : NULL;
+            if (cgroup == NULL)
+                continue;
+            *cgroup++ = '\0';
+            struct hierarchy *h = strcmp(line, "0:") == 0 ? v2 : listed(controllers + 1, "cpu") ? v1_cpu : NULL;
+            if (h != NULL && snprintf(h->cgroup, sizeof h->cgroup, "%s", cgroup) < (int)sizeof h->cgroup)
+                h->listed = 1;
+        }
+        fclose(file);
+    }
+    long long fewest = 0;
+    snprintf(path, sizeof path, "%s/proc/self/mountinfo", root);
+    if (FILE *file = v2->listed || v1_cpu->listed ? fopen(path, "r") : NULL) {
+        /* id, parent, device, the hierarchy's folder mounted, mount point, ..., " - ", type, source, options */
+        while (getline(&line, &size, file) > 0) {
+            char mount_root[PATH_MAX], mount[PATH_MAX], type[32], options[1024];
+            const char *rest = strstr(line, " - ");
+            if (rest == NULL || sscanf(line, "%*s %*s %*s %4095s %4095s", mount_root, mount) != 2 ||
+                sscanf(rest + 3, "%31s %*s %1023s", type, options) != 2)
+                continue;
+            struct hierarchy *h = strcmp(type, "cgroup2") == 0                          ? v2
+                                  : strcmp(type, "cgroup") == 0 && listed(options, "cpu") ? v1_cpu
+                                                                                          : NULL;
+            if (h == NULL || !h->listed || h->read)
+                continue;
+            long long cpus = hierarchy_cpus(h, root, mount, mount_root);
+            h->read = cpus >= 0;
+            if (cpus > 0 && (fewest == 0 || cpus < fewest))
+                fewest = cpus;
+        }
+        fclose(file);
+    }
+    free(line);
+    return fewest < INT_MAX ? (int)fewest : INT_MAX;
+}
+
+/*
+ * The CPU limit of this process's cgroups, read again once LEADGRAB_CPU_LIMIT_MILLISECONDS have
+ * passed: a reading takes some 50 to 120 microseconds, over a third of the smallest block read with
+ * threads, and a limit changed while the session runs (a container's or a job's, resized) is
+ * followed that soon.
+ */
+static int cpu_limit(void)
+{
+    static std::atomic<int> limit{0};
+    static std::atomic<int64_t> read_at{-1}; /* milliseconds of the steady clock; -1: never */
+    auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
+    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    int64_t last = read_at.load(std::memory_order_acquire);
+    if (last < 0 || now - last >= LEADGRAB_CPU_LIMIT_MILLISECONDS) {
+        limit.store(cgroup_cpu_limit(""), std::memory_order_relaxed);
+        read_at.store(now, std::memory_order_release);
+    }
+    return limit.load(std::memory_order_relaxed);
+}
+#endif
+
+/* The processors this process may run on, no more than its cgroups' CPU limits allow. */
 static int processors(void)
 {
 #if defined(__linux__)
     cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        return CPU_COUNT(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int limit = cpu_limit();
+        int count = CPU_COUNT(&allowed);
+        return limit > 0 && limit < count ? limit : count;
+    }
 #endif
     return (int)std::thread::hardware_concurrency();
 }
@@ -81,8 +264,8 @@ int reading_threads(int64_t cells)
         return 1;
     long long threads = positive_setting("LEADGRAB_THREADS");
     if (threads == 0) {
-        int available = processors();
-        threads = forked_child() || available < 1 ? 1 : available < LEADGRAB_DEFAULT_MAX_THREADS ? available : LEADGRAB_DEFAULT_MAX_THREADS;
+        int available = forked_child() ? 1 : processors();
+        threads = available < 1 ? 1 : available < LEADGRAB_DEFAULT_MAX_THREADS ? available : LEADGRAB_DEFAULT_MAX_THREADS;
     }
     if (threads > LEADGRAB_MAX_THREADS)
         threads = LEADGRAB_MAX_THREADS;

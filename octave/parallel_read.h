@@ -27,16 +27,34 @@
 /*
  * The threads that read a block of `cells` cells: LEADGRAB_THREADS from the
  * environment when it is a positive whole number (at most
- * LEADGRAB_MAX_THREADS), else the processors this process may run on, at
- * most LEADGRAB_DEFAULT_MAX_THREADS, and 1 in a process forked from the one
- * that loaded leadgrab (a worker of a parallel pool). No more threads than
+ * LEADGRAB_MAX_THREADS), else the processors this process may run on, no
+ * more than its cgroups' CPU limit on Linux (cgroup_cpu_limit, read at the
+ * first call that gets this far and again at the first such call once
+ * LEADGRAB_CPU_LIMIT_MILLISECONDS have passed), at most
+ * LEADGRAB_DEFAULT_MAX_THREADS, and 1 in a
+ * process forked from the one that loaded leadgrab (a worker of a parallel
+ * pool). No more threads than
  * give each LEADGRAB_MIN_CELLS_PER_THREAD cells (a positive whole number; by
  * default LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD), so that a small block is
  * read by the calling thread alone. A setting that is not such a number
  * counts as unset.
  */
 #define LEADGRAB_DEFAULT_MIN_CELLS_PER_THREAD 262144
+#define LEADGRAB_CPU_LIMIT_MILLISECONDS 1000
 int reading_threads(int64_t cells);
+
+#if defined(__linux__)
+/*
+ * The CPUs that this process's cgroups let it use, the fewest that any
+ * allows from its own cgroup up to the top of the hierarchy it sees: a quota
+ * of CPU time per period, rounded up to whole CPUs, of cgroup v2 (cpu.max)
+ * and of cgroup v1's cpu controller (cpu.cfs_quota_us, cpu.cfs_period_us).
+ * 0 when none is set or none can be read. The files are read beneath `root`
+ * ("" for the system's own: /proc/self/cgroup, /proc/self/mountinfo and the
+ * mount points that it names).
+ */
+int cgroup_cpu_limit(const char *root);
+#endif
 
 /*
  * Asks the system to back the `cells` doubles at `out`, not yet written, with

@@ -2,13 +2,17 @@
 // one reader for every cut of a file, lead count, start and thread count, so
 // that ranges begin on either sample of a pair, hold one frame or several,
 // and the file ends inside any of them; the thread count that the
-// environment and the size of a block give, and the height of a slab.
+// environment, the size of a block and the CPU limit of cgroups give (the
+// limit read from fake trees of cgroups, and in a real one where one can be
+// made), and the height of a slab.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -26,6 +30,9 @@
 #include "leadgrab.h"
 #include "parallel_read.h"
 #include "scratch_dir.h"
+#if defined(__linux__)
+#include "cpu_cgroup.h"
+#endif
 #include "thread_faults.h"
 #include "thread_settings.h"
 
@@ -267,6 +274,13 @@ TEST(ReadingThreads, FromTheSettingsAndTheSizeOfTheBlock)
 }
 
 #if defined(__linux__)
+// No more than the CPU limit of the cgroups this process runs in, where they set one.
+int within_cgroup_limit(int threads)
+{
+    const int limit = cgroup_cpu_limit("");
+    return limit > 0 && limit < threads ? limit : threads;
+}
+
 TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnUpToTheCap)
 {
     ThreadSettings unset(std::nullopt, std::nullopt);
@@ -291,7 +305,7 @@ TEST(ReadingThreads, ByDefaultTheProcessorsItMayRunOnUpToTheCap)
                 threads = reading_threads(int64_t(1) << 40);
         });
         held.join();
-        EXPECT_EQ(threads, (int)std::min(count, cap)) << count << " processors";
+        EXPECT_EQ(threads, within_cgroup_limit((int)std::min(count, cap))) << count << " processors";
     }
 }
 
@@ -305,9 +319,178 @@ TEST(ReadingThreads, ByDefaultNoMoreThanSixteen)
     } rows[] = {{15, 15}, {16, 16}, {17, 16}, {64, 16}};
     for (const Row &row : rows) {
         thread_faults::report_processors(row.processors);
-        EXPECT_EQ(reading_threads(int64_t(1) << 40), row.threads) << row.processors << " processors";
+        EXPECT_EQ(reading_threads(int64_t(1) << 40), within_cgroup_limit(row.threads)) << row.processors << " processors";
     }
     thread_faults::report_processors(0);
+}
+
+// The CPU limits of fake trees of cgroups: /proc/self/cgroup, /proc/self/mountinfo and the folders
+// of the mounts it names, written beneath a scratch folder.
+struct CgroupTree {
+    const char *name;
+    std::string cgroups, mounts;
+    std::vector<std::pair<std::string, std::string>> files; // path beneath the tree, text; text "/": a folder
+    int limit;
+};
+
+const std::string hybrid = "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+                           "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime - cgroup cgroup rw,cpu,cpuacct\n"
+                           "38 36 0:34 / /sys/fs/cgroup/cpuset rw,relatime - cgroup cgroup rw,cpuset\n"
+                           "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+const std::string unified = "30 25 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 "
+                            "rw,nsdelegate,memory_recursiveprot\n";
+const std::string job = "0::/batch.slice/job.scope\n";
+const std::string job_folder = "/sys/fs/cgroup/batch.slice/job.scope";
+const std::string v1_job = "4:cpu,cpuacct:/batch/job\n3:cpuset:/\n0::/\n";
+const std::string v1_folder = "/sys/fs/cgroup/cpu,cpuacct/batch/job";
+
+const CgroupTree cgroup_trees[] = {
+    {"v2, 2 CPUs", job, unified, {{job_folder + "/cpu.max", "200000 100000\n"}}, 2},
+    {"v2, max", job, unified, {{job_folder + "/cpu.max", "max 100000\n"}}, 0},
+    {"v2, half a CPU", job, unified, {{job_folder + "/cpu.max", "50000 100000\n"}}, 1},
+    {"v2, one CPU", job, unified, {{job_folder + "/cpu.max", "100000 100000\n"}}, 1},
+    {"v2, 1.5 CPUs", job, unified, {{job_folder + "/cpu.max", "150000 100000\n"}}, 2},
+    {"v2, a period of 50 ms", job, unified, {{job_folder + "/cpu.max", "100001 50000\n"}}, 3},
+    {"v2, the parent's limit below the leaf's",
+     job,
+     unified,
+     {{job_folder + "/cpu.max", "400000 100000\n"}, {"/sys/fs/cgroup/batch.slice/cpu.max", "300000 100000\n"}},
+     3},
+    {"v2, the leaf's limit below its parent's",
+     job,
+     unified,
+     {{job_folder + "/cpu.max", "200000 100000\n"}, {"/sys/fs/cgroup/batch.slice/cpu.max", "300000 100000\n"}},
+     2},
+    {"v2, a limit two levels up and none between",
+     job,
+     unified,
+     {{job_folder + "/cpu.max", "max 100000\n"}, {"/sys/fs/cgroup/cpu.max", "500000 100000\n"}},
+     5},
+    {"v2, a container's own cgroup as the root of its namespace",
+     "0::/\n",
+     unified,
+     {{"/sys/fs/cgroup/cpu.max", "300000 100000\n"}},
+     3},
+    {"v2, the cgroup above the namespace's root",
+     "0::/../..\n",
+     unified,
+     {{"/sys/fs/cgroup/cpu.max", "300000 100000\n"}},
+     0},
+    {"v2, a folder whose name begins with two dots",
+     "0::/..job\n",
+     unified,
+     {{"/sys/fs/cgroup/..job/cpu.max", "300000 100000\n"}},
+     3},
+    {"v2, no cpu.max (the controller not enabled)", job, unified, {{job_folder + "/cgroup.procs", ""}}, 0},
+    {"v2, cpu.max a folder (cannot be read)", job, unified, {{job_folder + "/cpu.max", "/"}}, 0},
+    {"v2, cpu.max empty", job, unified, {{job_folder + "/cpu.max", ""}}, 0},
+    {"v2, no period", job, unified, {{job_folder + "/cpu.max", "200000\n"}}, 0},
+    {"v2, no period nor line's end", job, unified, {{job_folder + "/cpu.max", "200000"}}, 0},
+    {"v2, a period of 0", job, unified, {{job_folder + "/cpu.max", "200000 0\n"}}, 0},
+    {"v2, no cgroup2 mount", job, hybrid.substr(0, hybrid.find("46 ")), {{job_folder + "/cpu.max", "200000 100000\n"}}, 0},
+    {"v2, no mountinfo", job, "", {{job_folder + "/cpu.max", "200000 100000\n"}}, 0},
+    {"v2, no /proc/self/cgroup", "", unified, {{job_folder + "/cpu.max", "200000 100000\n"}}, 0},
+    {"v2, after a mount with options longer than a page",
+     job,
+     "20 1 0:20 / / rw - overlay overlay rw,lowerdir=" + std::string(6000, 'l') + "\n" + unified,
+     {{job_folder + "/cpu.max", "200000 100000\n"}},
+     2},
+    {"v1, 3 CPUs", v1_job, hybrid, {{v1_folder + "/cpu.cfs_quota_us", "300000\n"}, {v1_folder + "/cpu.cfs_period_us", "100000\n"}}, 3},
+    {"v1, -1", v1_job, hybrid, {{v1_folder + "/cpu.cfs_quota_us", "-1\n"}, {v1_folder + "/cpu.cfs_period_us", "100000\n"}}, 0},
+    {"v1, half a CPU", v1_job, hybrid, {{v1_folder + "/cpu.cfs_quota_us", "50000\n"}, {v1_folder + "/cpu.cfs_period_us", "100000\n"}}, 1},
+    {"v1, 1.5 CPUs", v1_job, hybrid, {{v1_folder + "/cpu.cfs_quota_us", "150000\n"}, {v1_folder + "/cpu.cfs_period_us", "100000\n"}}, 2},
+    {"v1, no period", v1_job, hybrid, {{v1_folder + "/cpu.cfs_quota_us", "150000\n"}}, 0},
+    {"v1, the parent's limit below the leaf's",
+     v1_job,
+     hybrid,
+     {{v1_folder + "/cpu.cfs_quota_us", "-1\n"},
+      {v1_folder + "/cpu.cfs_period_us", "100000\n"},
+      {"/sys/fs/cgroup/cpu,cpuacct/batch/cpu.cfs_quota_us", "400000\n"},
+      {"/sys/fs/cgroup/cpu,cpuacct/batch/cpu.cfs_period_us", "100000\n"}},
+     4},
+    // cpuset is another controller: its quota files, were there any, set no limit.
+    {"v1, cpuset alone",
+     "3:cpuset:/batch/job\n",
+     "38 36 0:34 / /sys/fs/cgroup/cpuset rw,relatime - cgroup cgroup rw,cpuset\n",
+     {{"/sys/fs/cgroup/cpuset/batch/job/cpu.cfs_quota_us", "100000\n"},
+      {"/sys/fs/cgroup/cpuset/batch/job/cpu.cfs_period_us", "100000\n"}},
+     0},
+    // A container's cgroups mounted from its own folder of the hierarchy, without a cgroup namespace.
+    {"v1, mounted from the container's folder",
+     "4:cpu,cpuacct:/docker/c1\n",
+     "37 36 0:33 /docker/c1 /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu,cpuacct\n",
+     {{"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "200000\n"}, {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
+     2},
+    // Not within it: no limit, not that of the folder that the name's last letter would add to the mount's.
+    {"v1, a cgroup beside the mounted folder",
+     "4:cpu,cpuacct:/docker/c10\n",
+     "37 36 0:33 /docker/c1 /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu,cpuacct\n",
+     {{"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "200000\n"},
+      {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"},
+      {"/sys/fs/cgroup/cpu0/cpu.cfs_quota_us", "200000\n"},
+      {"/sys/fs/cgroup/cpu0/cpu.cfs_period_us", "100000\n"}},
+     0},
+    {"v1, mounted twice, the cgroup within the second mount alone",
+     v1_job,
+     "30 20 0:33 /other /other rw - cgroup cgroup rw,cpu,cpuacct\n" + hybrid,
+     {{v1_folder + "/cpu.cfs_quota_us", "300000\n"}, {v1_folder + "/cpu.cfs_period_us", "100000\n"}},
+     3},
+    {"v1 and v2 both, the smaller",
+     "4:cpu,cpuacct:/batch/job\n0::/batch.slice/job.scope\n",
+     hybrid,
+     {{v1_folder + "/cpu.cfs_quota_us", "300000\n"},
+      {v1_folder + "/cpu.cfs_period_us", "100000\n"},
+      {"/sys/fs/cgroup/unified/batch.slice/job.scope/cpu.max", "200000 100000\n"}},
+     2},
+};
+
+TEST(CgroupCpuLimit, OfFakeTrees)
+{
+    for (const CgroupTree &tree : cgroup_trees) {
+        SCOPED_TRACE(tree.name);
+        const ScratchDir dir("cgroups");
+        auto write = [&](const std::string &path, const std::string &text) {
+            std::filesystem::create_directories(std::filesystem::path(dir.path() + path).parent_path());
+            if (text == "/")
+                std::filesystem::create_directory(dir.path() + path);
+            else
+                dir.write(path.substr(1), std::vector<unsigned char>(text.begin(), text.end()));
+        };
+        if (!tree.cgroups.empty())
+            write("/proc/self/cgroup", tree.cgroups);
+        if (!tree.mounts.empty())
+            write("/proc/self/mountinfo", tree.mounts);
+        for (const auto &file : tree.files)
+            write(file.first, file.second);
+        EXPECT_EQ(cgroup_cpu_limit(dir.path().c_str()), tree.limit);
+    }
+}
+
+// In a cgroup of 1.5 CPUs that this test makes for this process: 2 threads by default, where the
+// processors allow more, and as many as LEADGRAB_THREADS says; back to the threads of before once
+// it has left.
+TEST(ReadingThreads, ByDefaultNoMoreThanTheCgroupsCpuLimit)
+{
+    CpuCgroup cgroup("leadgrab-test", 150000, 100000);
+    if (!cgroup.why_not().empty())
+        GTEST_SKIP() << cgroup.why_not();
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int processors = CPU_COUNT(&allowed);
+    ThreadSettings unset(std::nullopt, std::nullopt);
+    const int before = reading_threads(int64_t(1) << 40);
+    ASSERT_TRUE(cgroup.join()) << "cannot join " << cgroup.procs();
+    // The limit read before is read again once that long has passed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(LEADGRAB_CPU_LIMIT_MILLISECONDS + 10));
+    const int by_default = reading_threads(int64_t(1) << 40);
+    put_setting("LEADGRAB_THREADS", "5");
+    const int told = reading_threads(int64_t(1) << 40);
+    put_setting("LEADGRAB_THREADS", std::nullopt);
+    ASSERT_TRUE(cgroup.leave());
+    std::this_thread::sleep_for(std::chrono::milliseconds(LEADGRAB_CPU_LIMIT_MILLISECONDS + 10));
+    EXPECT_EQ(by_default, std::min(processors, 2));
+    EXPECT_EQ(told, 5);
+    EXPECT_EQ(reading_threads(int64_t(1) << 40), before);
 }
 #else
 // Here no process is forked from the one that loaded leadgrab, so the default is never 1 for that.

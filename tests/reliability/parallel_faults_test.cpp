@@ -3,11 +3,13 @@
 // starts for a block, every frame read once, in slabs or in ranges, and, when
 // a second stream or a thread cannot be had or a read comes back short in
 // one slab, the same answer as one reader, every stream it opened closed and
-// every thread it started joined.
+// every thread it started joined; and the CPU limit of cgroups when one of
+// their files cannot be opened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -254,5 +256,33 @@ TEST(ParallelFaults, AShortReadInOneSlab)
         expect_read(split, 5, one);
     }
 }
+
+#if defined(__linux__)
+// The CPU limit of a cgroup of 2 CPUs, its files opened one by one (/proc/self/cgroup, mountinfo,
+// cpu.max) when a stream cannot be had for the first, second or third: no limit, and every stream
+// it opened closed.
+TEST(ParallelFaults, ACgroupFileThatCannotBeOpenedSetsNoLimit)
+{
+    const ScratchDir dir("cgroup-faults");
+    for (const char *folder : {"/proc/self", "/sys/fs/cgroup/job"})
+        std::filesystem::create_directories(dir.path() + folder);
+    auto text = [](const std::string &t) { return std::vector<unsigned char>(t.begin(), t.end()); };
+    dir.write("proc/self/cgroup", text("0::/job\n"));
+    dir.write("proc/self/mountinfo", text("30 25 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"));
+    dir.write("sys/fs/cgroup/job/cpu.max", text("200000 100000\n"));
+    for (long opens : {0L, 1L, 2L, -1L}) {
+        SCOPED_TRACE(std::to_string(opens) + " opens left");
+        const long opened = io_faults::opened(), closed = io_faults::closed();
+        io_faults::Plan plan;
+        plan.opens_left = opens;
+        io_faults::set(plan);
+        const int limit = cgroup_cpu_limit(dir.path().c_str());
+        io_faults::clear();
+        EXPECT_EQ(limit, opens == -1 ? 2 : 0);
+        EXPECT_EQ(io_faults::opened() - opened, opens == -1 ? 3 : opens);
+        EXPECT_EQ(io_faults::closed() - closed, io_faults::opened() - opened);
+    }
+}
+#endif
 
 } // namespace
