@@ -37,7 +37,7 @@ help:
 	@echo "make solaris-sparc  the Solaris SPARC plug-in, out/solaris-sparc/leadgrab.mexsol"
 	@echo "make windows-x86    the Windows x86 plug-in, out/windows-x86/leadgrab.dll"
 	@echo "make all            both Octave builds and the three plug-ins"
-	@echo "make release        out/release/: an archive for each plug-in, the Octave package, the .deb, SHA256SUMS"
+	@echo "make release        out/release/: the plug-ins' archives, the Octave package, a .deb for each of Debian 11 to 13, SHA256SUMS"
 	@echo "make setup          the Debian packages the Octave builds need (as make octave installs them)"
 	@echo "make configure      the CMake configure in out/"
 	@echo "make clean          removes out/"
@@ -78,12 +78,13 @@ package: configure
 deb: configure
 	@cmake --build $(OUT) --target octave_deb
 
-# out/release/: an archive for each platform plug-in, the Octave package and
-# SHA256SUMS over them; the same commit gives the same bytes.
+# out/release/: an archive for each platform plug-in, the Octave package, the
+# .deb for each of Debian 11, 12 and 13 and SHA256SUMS over them; the same
+# commit gives the same bytes.
 .PHONY: release
 
 release: configure
-	@cmake --build $(OUT) --target release -j $(JOBS)
+	@cmake --build $(OUT) --target release_debian -j $(JOBS)
 
 # The platform plug-ins: out/linux-x86/leadgrab.mexglx,
 # out/solaris-sparc/leadgrab.mexsol, out/windows-x86/leadgrab.dll.

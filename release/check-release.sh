@@ -45,8 +45,11 @@ copy=$work/sources second=$work/build
     cmake --build "$second" --target release -j "$(nproc)"
 ) > "$work/second-build.log" 2>&1 || { cat "$work/second-build.log"; echo "FAILED: the second build"; exit 1; }
 
-cmp -s "$release/SHA256SUMS" "$second/release/SHA256SUMS" ||
-    fail "the second build's SHA256SUMS differ: $(diff "$release/SHA256SUMS" "$second/release/SHA256SUMS")"
+# The .deb of each other Debian release, which make release adds from a tree
+# of its own (debian-releases.sh, which compares them), the second build does not make.
+built_here() { awk -v own="$deb_name" '$2 !~ /^octave-leadgrab_.*\.deb$/ || $2 == own' "$1"; }
+[ "$(built_here "$release/SHA256SUMS")" = "$(cat "$second/release/SHA256SUMS")" ] ||
+    fail "the second build's SHA256SUMS differ: $(built_here "$release/SHA256SUMS" | diff - "$second/release/SHA256SUMS")"
 (cd "$release" && sha256sum -c --quiet SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
 # The same source package too.
 for file in "$build_dir"/deb/*.dsc "$build_dir"/deb/*.orig.tar.gz "$build_dir"/deb/*.debian.tar.xz; do
