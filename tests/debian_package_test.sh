@@ -5,8 +5,8 @@
 # planted: no self-test or one fewer passed, Octave's end not said or not
 # well, a source package member of another mode or none, an .oct without
 # BIND_NOW or RELRO, a compiler line without fortify, a copyright without
-# the record, its attribution or the licence whole, a lintian warning (the
-# override removed). Then three builds of ARCHIVE by a copy of
+# the record, its attribution or the licence whole, a lintian warning (an
+# empty file among the docs). Then three builds of ARCHIVE by a copy of
 # tools/debian-package.sh and octave/debian/: with build options that would
 # leave the self-tests out (they run); with a self-test that kills Octave,
 # and with one that outlasts a time limit of 3 s (dpkg-buildpackage fails in
@@ -43,16 +43,16 @@ in_log() { sed -i "$1" "$scratch/build/build.log"; }
 # repack COMMAND: the .deb unpacked, COMMAND run in its tree, packed again
 # with its md5sums made anew, and the .changes given its new sums and size.
 repack() {
-    deb=$scratch/build/$deb_name changes=$(ls "$scratch"/build/*.changes)
+    deb=$scratch/build/$deb_name changes=$(ls "$scratch"/build/*.changes) # the source and the binary package's
     rm -rf "$scratch/tree" && dpkg-deb -R "$deb" "$scratch/tree" && (cd "$scratch/tree" && eval "$1" &&
         find usr -type f | LC_ALL=C sort | xargs md5sum > DEBIAN/md5sums)
     old_size=$(stat -c %s "$deb") old_sums=$(md5sum < "$deb"; sha1sum < "$deb"; sha256sum < "$deb")
     dpkg-deb --root-owner-group -b "$scratch/tree" "$deb" >/dev/null
     new_size=$(stat -c %s "$deb") new_sums=$(md5sum < "$deb"; sha1sum < "$deb"; sha256sum < "$deb")
     for k in 1 2 3; do
-        sed -i "s/$(echo "$old_sums" | sed -n "${k}p" | cut -d' ' -f1)/$(echo "$new_sums" | sed -n "${k}p" | cut -d' ' -f1)/" "$changes"
+        sed -i "s/$(echo "$old_sums" | sed -n "${k}p" | cut -d' ' -f1)/$(echo "$new_sums" | sed -n "${k}p" | cut -d' ' -f1)/" $changes
     done
-    sed -i "s/ $old_size \(.*$deb_name\)\$/ $new_size \1/" "$changes"
+    sed -i "s/ $old_size \(.*$deb_name\)\$/ $new_size \1/" $changes
 }
 summary=$(grep '^Summary: ' "$deb_dir/build.log")
 n=$(echo "$summary" | sed 's/^Summary: \([0-9]*\) tests.*/\1/')
@@ -90,8 +90,8 @@ fresh; repack "grep -v 'Moody GB, Mark RG\\. \"The impact' $copyright > c && mv 
 check "the copyright without the attribution" "gives mitdb-100-first-minute.dat no attribution" copyright
 fresh; repack "sed -i '/^ 10.4 Choice of law/,\$d' $copyright"
 check "the copyright with ODC-By-1.0 cut short" "quotes no whole ODC-By-1.0" copyright
-fresh; repack "rm -r usr/share/lintian"
-check "a lintian warning: the override removed" "W: octave-leadgrab: initial-upload-closes-no-bugs" lintian
+fresh; repack ": > usr/share/doc/octave-leadgrab/NOTES"
+check "a lintian warning: an empty file among the docs" "W: octave-leadgrab: zero-byte-file-in-doc-directory" lintian
 printf '%s\n' "$said" | grep '^E: ' && { echo "FAILED: the .deb repacked gives lintian errors"; failed=1; }
 
 for input in octave/debian/changelog octave/package/DESCRIPTION; do
@@ -117,7 +117,7 @@ build() {
 }
 version=$(basename "$archive" .tar.gz) && version=${version#leadgrab-}
 mkdir -p "$scratch/copy/tools" "$scratch/copy/octave" "$scratch/archive"
-cp "$top/tools/debian-package.sh" "$top/tools/check-deb-build.sh" "$scratch/copy/tools"
+cp "$top/tools/debian-package.sh" "$top/tools/check-deb-build.sh" "$top/tools/debian-version.sh" "$scratch/copy/tools"
 cp -R "$top/octave/debian" "$scratch/copy/octave"
 cp "$archive" "$scratch/archive"
 build "nocheck in the build options and profiles: the self-tests run" "^self-tests as built: $summary\$" \
