@@ -69,7 +69,8 @@ check_hardening() {
         readelf -lW "$oct" | grep -q GNU_RELRO || fail "$name: no RELRO segment"
         readelf --dyn-syms -W "$oct" | grep -q ' UND __stack_chk_fail' || fail "$name: no stack protector"
     done
-    lines=$(grep -E '^(g\+\+|gcc) (.* )?-c ' "$log")
+    # The compiler as mkoctfile names it: g++, or with the target's triplet (x86_64-linux-gnu-g++).
+    lines=$(grep -E '^([A-Za-z0-9_]+-)*(g\+\+|gcc)(-[0-9.]+)? (.* )?-c ' "$log")
     compiled=$(printf '%s' "$lines" | grep -c '^')
     hardened=$(printf '%s' "$lines" | grep -e '-D_FORTIFY_SOURCE=2' | grep -c -e '-fstack-protector-strong')
     [ "$compiled" -gt 0 ] && [ "$hardened" -eq "$compiled" ] ||
