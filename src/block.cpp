@@ -377,6 +377,9 @@ struct block_shape {
     int64_t matrix_rows;
     double *out;
     int first_odd; /* the file's number of the block's first sample is odd */
+#if STREAMING_STORES
+    int streaming; /* the whole matrix is written with streaming stores, past the cache */
+#endif
 };
 
 /* A cell of the block: its frame, counted from the block's first, and its lead. */
@@ -423,13 +426,6 @@ static int streams_past_cache(int16_t num_leads, int64_t matrix_rows)
     }
     return num_leads > 0 && matrix_rows > 0 && (uint64_t)matrix_rows * (uint64_t)num_leads > past / sizeof(double);
 }
-#else
-static int streams_past_cache(int16_t num_leads, int64_t matrix_rows)
-{
-    (void)num_leads;
-    (void)matrix_rows;
-    return 0;
-}
 #endif
 
 /*
@@ -461,8 +457,8 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
 
     size_t units = count / unit_cells;
     size_t unit_pairs = unit_cells / 2;
-    int streaming = streams_past_cache(num_leads, block->matrix_rows);
 #if STREAMING_STORES
+    int streaming = block->streaming;
     /* Odd lead counts stream their units four at a time, column by column; the few left over go through the cache. */
     if (streaming && unit_frames == 2 && units >= 4) {
         size_t streamed = units / 4 * 4;
@@ -472,6 +468,8 @@ static void store_chunk(const unsigned char *chunk, size_t s, size_t count, stru
         advance(&at, streamed * unit_cells, num_leads);
         units -= streamed;
     }
+#else
+    int streaming = 0;
 #endif
     for (size_t q = 0; q < unit_pairs && units > 0; q++) {
         const unsigned char *pair = chunk + 3 * (s / 2 + q);
@@ -520,6 +518,9 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
     int last_byte_unneeded = ((first + cells - 1) & 1) == 0;
 
     struct block_shape block = {num_leads, matrix_rows, out, (int)(first & 1)};
+#if STREAMING_STORES
+    block.streaming = streams_past_cache(num_leads, matrix_rows); /* decided once for the block */
+#endif
     struct sample_parts parts;
     make_sample_parts(&parts);
     int64_t cells_left = cells;

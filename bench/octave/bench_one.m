@@ -3,8 +3,9 @@
 ## One measurement of make bench, in a process of its own: @var{what} is
 ## "leadgrab" (whichever build the path holds), "mex_floor" (a MEX that only
 ## makes and returns a matrix of the same size), "oct_floor" (an .oct that
-## makes the matrix as leadgrab.oct does and writes every cell once with as
-## many threads, each one run of it) or "decoder" (decode_212).  Prints the best time of
+## makes the matrix as leadgrab.oct does and, with as many threads, each one
+## run of it, reads the block's bytes from @var{file} and writes every cell
+## once) or "decoder" (decode_212).  Prints the best time of
 ## @var{reps} calls in seconds, the resident bytes before the first call of
 ## the whole block, the process's high-water mark after it, the bytes of
 ## 2 MB pages that call added, and the threads the native floor wrote with
@@ -17,7 +18,7 @@ function bench_one (what, file, num_leads, frames, reps)
     case "mex_floor"
       read = @(n) bench_floor (n, num_leads);
     case "oct_floor"
-      read = @(n) bench_floor_oct (n, num_leads);
+      read = @(n) bench_floor_oct (file, n, num_leads);
     case "decoder"
       read = @(n) decode_212 (file, num_leads, 0, n - 1);
   endswitch
