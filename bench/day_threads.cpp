@@ -26,9 +26,7 @@ std::vector<ThreadCount> day_threads(const OctaveBlock &day, int rounds)
             for (int side = 0; side < 2; side++) {
                 bool build = (side + round) % 2 == 0;
                 OctaveRun run = octave_run(build ? "leadgrab" : "oct_floor", build ? BENCH_OCT_DIR : "", day, 1, setting);
-                OctaveRun &kept = build ? c.build : c.floor;
-                if (std::isnan(kept.seconds) || run.seconds < kept.seconds)
-                    kept = run;
+                keep_fastest(build ? c.build : c.floor, run);
             }
         }
     return counts;

@@ -3,10 +3,12 @@
 // reading of ways.cpp, timed, with callgrind's instruction counts from instruction_counts.cpp)
 // and the Octave rows (octave_rows.cpp, each figure from an octave-cli of its own:
 // octave_runs.cpp) on the records of records.cpp; then the whole day by threads, and blocks by
-// size, each as a table and a plot (day_threads.cpp, block_sizes.cpp); loops of calls under a CPU
-// quota (quota_loops.cpp).
+// size, each as a table and a plot (day_threads.cpp, block_sizes.cpp), and the large blocks by slab
+// height (block_sizes.cpp); loops of calls under a CPU quota (quota_loops.cpp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,8 +45,9 @@ int main(int argc, char **argv)
                 "floor in chunks), a MEX "
                 "that only makes and returns a matrix of the same size (Octave, MEX build: the MEX host floor) or an "
                 ".oct that makes the matrix as the native build does, uninitialised and advised to use 2 MB pages, "
-                "and writes every cell once with the threads the build reads it with, T in the side's name (Octave, "
-                "native build: the native floor); reference = per-pair reading, one fread of three bytes per pair "
+                "and with the threads the build reads it with, T in the side's name, each one run of it, reads the "
+                "block's bytes from the file in chunks of 16384 pairs and writes every cell once with streaming "
+                "stores (Octave, native build: the native floor); reference = per-pair reading, one fread of three bytes per pair "
                 "(native) or a vectorised decoder written in Octave (Octave); gateway = the whole call through the "
                 "stand-in host, which makes and zeroes the matrix. Times are the best of the repetitions; ratios are "
                 "taken in this run. Instructions are counted by callgrind in the reading function alone, on the first "
@@ -68,8 +71,9 @@ int main(int argc, char **argv)
     std::string plot = plot_day_threads(octave.day_threads);
     std::printf("\nplot: %s\n", plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : plot.c_str());
 
-    std::printf("\nBlocks by size in Octave, the native build and its floor at the default threads (T) and at one, "
-                "the best of 5 rounds:\n\n");
+    std::printf("\nBlocks by size in Octave, the native build, its floor and the floor in the reader's order (the "
+                "floor's threads taking the block's slabs or ranges as the build does, each chunk's frames written in "
+                "every column) at the default threads (T) and at one, the best of 5 rounds:\n\n");
     std::vector<BlockSize> sizes = block_sizes(octave.two_leads, octave.day, 5);
     print_block_sizes(sizes, stdout);
     bool large_ok = true;
@@ -78,8 +82,20 @@ int main(int argc, char **argv)
     std::printf("\ntargets: every block from 12 M samples up within 1.10× its floor at the default threads %s; the "
                 "whole day within 1.05× %s (%s×)\n",
                 met(large_ok), met(sizes.back().ratio(0) <= 1.05), fixed(sizes.back().ratio(0), 2).c_str());
+    double lowest = INFINITY, highest = 0;
+    for (const BlockSize &s : sizes)
+        if (s.samples() >= 12e6) {
+            lowest = std::min(lowest, s.in_order_ratio(0));
+            highest = std::max(highest, s.in_order_ratio(0));
+        }
+    std::printf("against the floor in the reader's order, from 12 M samples up at the default threads: %s× to %s×\n",
+                fixed(lowest, 2).c_str(), fixed(highest, 2).c_str());
     std::string sizes_plot = plot_block_sizes(sizes);
     std::printf("\nplot: %s\n", sizes_plot.empty() ? "NOT WRITTEN (octave-cli could not plot)" : sizes_plot.c_str());
+
+    std::printf("\nThe same blocks from 12 M samples up, the native build at the default threads in slabs of each height "
+                "(LEADGRAB_SLAB_FRAMES), against the floor, the best of 3 rounds:\n\n");
+    print_slab_heights(slab_heights(sizes, 3), stdout);
 
     std::printf("\nLoops of 8 calls back to back on 100 M samples (ECG-like, 12 leads), the native build, under a "
                 "2-CPU quota (cpu.cfs_quota_us 200000 per cpu.cfs_period_us 100000) and without, each setting in 5 "

@@ -51,6 +51,12 @@ OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, c
     return r;
 }
 
+void keep_fastest(OctaveRun &kept, const OctaveRun &run)
+{
+    if (std::isnan(kept.seconds) || run.seconds < kept.seconds)
+        kept = run;
+}
+
 bool octave_same(const std::string &leadgrab_dir, const OctaveBlock &b, int64_t piece)
 {
     std::string call = "bench_same(" + octave_arguments(b) + ", " + std::to_string(piece) + ")";

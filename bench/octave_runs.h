@@ -22,11 +22,14 @@ struct OctaveRun {
     double threads = NAN;    // that the native floor wrote with; 0 for the others
 };
 
-// The best time of `reps` calls of `what` ("leadgrab", "mex_floor", "oct_floor" or "decoder") on
+// The best time of `reps` calls of `what` (as octave/bench_one.m takes it: "leadgrab", "oct_floor", ...) on
 // the whole of `b`, with the build in `leadgrab_dir` (none when empty) on the path and
 // `environment` ("NAME=value ...", or empty) added to octave-cli's environment.
 OctaveRun octave_run(const std::string &what, const std::string &leadgrab_dir, const OctaveBlock &b, int reps,
                      const std::string &environment = "");
+
+// Keeps `run` in `kept` when it is the first or the faster of the two.
+void keep_fastest(OctaveRun &kept, const OctaveRun &run);
 
 // What an octave-cli that evaluates `eval`, with the build in `leadgrab_dir` (none when empty) on the
 // path and `environment` added to its environment, printed, its errors too.

@@ -5,7 +5,9 @@
 ## makes and returns a matrix of the same size), "oct_floor" (an .oct that
 ## makes the matrix as leadgrab.oct does and, with as many threads, each one
 ## run of it, reads the block's bytes from @var{file} and writes every cell
-## once) or "decoder" (decode_212).  Prints the best time of
+## once), "oct_floor_in_order" (the same, the threads taking the block's
+## slabs or ranges and writing each chunk's frames in every column, as the
+## build does) or "decoder" (decode_212).  Prints the best time of
 ## @var{reps} calls in seconds, the resident bytes before the first call of
 ## the whole block, the process's high-water mark after it, the bytes of
 ## 2 MB pages that call added, and the threads the native floor wrote with
@@ -19,6 +21,8 @@ function bench_one (what, file, num_leads, frames, reps)
       read = @(n) bench_floor (n, num_leads);
     case "oct_floor"
       read = @(n) bench_floor_oct (file, n, num_leads);
+    case "oct_floor_in_order"
+      read = @(n) bench_floor_oct (file, n, num_leads, true);
     case "decoder"
       read = @(n) decode_212 (file, num_leads, 0, n - 1);
   endswitch
@@ -36,7 +40,7 @@ function bench_one (what, file, num_leads, frames, reps)
   before = status_bytes ("/proc/self/status", "VmRSS");
   threads = 0;
   t = tic ();
-  if (strcmp (what, "oct_floor"))
+  if (strncmp (what, "oct_floor", 9))
     [x, threads] = read (frames);
   else
     x = read (frames);
