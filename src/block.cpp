@@ -517,10 +517,12 @@ int read_212_rows(FILE *stream, int16_t num_leads, int32_t initial_sample, int32
     /* When the last wanted sample is a pair's first, that pair's third byte is not needed. */
     int last_byte_unneeded = ((first + cells - 1) & 1) == 0;
 
-    struct block_shape block = {num_leads, matrix_rows, out, (int)(first & 1)};
+    struct block_shape block = {
+        num_leads, matrix_rows, out, (int)(first & 1),
 #if STREAMING_STORES
-    block.streaming = streams_past_cache(num_leads, matrix_rows); /* decided once for the block */
+        streams_past_cache(num_leads, matrix_rows), /* decided once for the block */
 #endif
+    };
     struct sample_parts parts;
     make_sample_parts(&parts);
     int64_t cells_left = cells;
