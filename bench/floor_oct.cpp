@@ -128,10 +128,7 @@ DEFUN_DLD(bench_floor_oct, args, ,
     block.rows = rows;
     block.cols = cols;
     block.threads = reading_threads(cells);
-    /* As read_212_parallel cuts a block: slabs when there are at least as many as threads, else ranges. */
-    block.slab_frames = reading_slab_frames();
-    if (rows / block.slab_frames < block.threads)
-        block.slab_frames = 0;
+    block.slab_frames = block_slab_frames((int32_t)rows, block.threads);
     block.pieces = !in_order ? 0 : block.slab_frames == 0 ? block.threads : slab_count((int32_t)rows, block.slab_frames);
     block.next_piece = 0;
     advise_huge_pages(block.out, cells);

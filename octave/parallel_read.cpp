@@ -391,6 +391,13 @@ int32_t reading_slab_frames(void)
     return setting > 0 && setting <= INT32_MAX ? (int32_t)setting : LEADGRAB_DEFAULT_SLAB_FRAMES;
 }
 
+int32_t block_slab_frames(int32_t num_samples, int threads)
+{
+    int32_t slab_frames = reading_slab_frames();
+    /* Fewer whole slabs than threads would leave threads idle: such a block is cut into ranges. */
+    return num_samples / slab_frames < threads ? 0 : slab_frames;
+}
+
 int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t initial_sample,
                       int32_t num_samples, double *out, int threads)
 {
@@ -406,10 +413,7 @@ int read_212_parallel(FILE *stream, const char *name, int16_t num_leads, int32_t
     block.initial_sample = initial_sample;
     block.num_samples = num_samples;
     block.out = out;
-    /* Fewer whole slabs than threads would leave threads idle: such a block is cut into ranges. */
-    block.slab_frames = reading_slab_frames();
-    if (num_samples / block.slab_frames < threads)
-        block.slab_frames = 0;
+    block.slab_frames = block_slab_frames(num_samples, threads);
 
     /*
      * Every stream is opened before any thread starts: one that cannot be had,

@@ -73,6 +73,13 @@ void advise_huge_pages(double *out, int64_t cells);
 int32_t reading_slab_frames(void);
 
 /*
+ * The slab height a block of `num_samples` frames read by `threads` threads
+ * is cut with: reading_slab_frames(), or 0 (ranges) when the block holds
+ * fewer whole slabs than threads.
+ */
+int32_t block_slab_frames(int32_t num_samples, int threads);
+
+/*
  * How a block of `num_samples` frames is cut into pieces: slabs of
  * `slab_frames` frames (the last may be lower), slab_count of them, or with
  * slab_frames 0, `pieces` ranges as even as the frames allow. piece_start
